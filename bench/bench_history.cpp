@@ -4,13 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "app/controls.h"
-#include "app/ui.h"
 #include "canvas_memcpy.h"
 #include "drawing/drawing.h"
 #include "drawing/image_store.h"
 #include "history/history.h"
-#include "quiet_ui.h"
 
 namespace lumipad {
 namespace {
@@ -19,12 +16,11 @@ struct FullHistory {
     FullHistory()
         : canvas(kPictureSize, kPictureSize),
           drawing(images, canvas, {}),
-          history(images, drawing, ui) {
-        history.runHistoryCommand("RESET");
-        history.runHistoryCommand("SET0");
-        for (int i = 0; i < 120; ++i) history.runHistoryCommand("SAVE");
+          history(images, drawing) {
+        history.run(HistoryCommand::Reset);
+        history.run(HistoryCommand::Set0);
+        for (int i = 0; i < 120; ++i) history.run(HistoryCommand::Save);
     }
-    QuietUi ui;
     ImageStore images;
     Raster canvas;
     Drawing drawing;
@@ -37,7 +33,7 @@ BENCHMARK(BM_CanvasMemcpy);
 // One stroke's "SAVE" at full history: drop the oldest state, take a new snapshot.
 void BM_SaveFullHistory(benchmark::State& state) {
     FullHistory h;
-    for (auto _ : state) h.history.runHistoryCommand("SAVE");
+    for (auto _ : state) h.history.run(HistoryCommand::Save);
 }
 BENCHMARK(BM_SaveFullHistory);
 
@@ -45,8 +41,8 @@ BENCHMARK(BM_SaveFullHistory);
 void BM_UndoRedoFullHistory(benchmark::State& state) {
     FullHistory h;
     for (auto _ : state) {
-        h.history.runHistoryCommand("UNDO");
-        h.history.runHistoryCommand("REDO");
+        h.history.run(HistoryCommand::Undo);
+        h.history.run(HistoryCommand::Redo);
     }
     state.counters["restores_per_iteration"] = 2;
 }

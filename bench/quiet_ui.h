@@ -1,4 +1,4 @@
-// A window system that shows nothing and cancels every dialog, for timing the core alone.
+// A window system that shows nothing and cancels every dialog, for timing the program alone.
 #pragma once
 
 #include "app/ui.h"

@@ -11,6 +11,11 @@ export QT_QPA_PLATFORM=offscreen
 echo "== formatting"
 git ls-files -co --exclude-standard -- '*.cpp' '*.h' | xargs -r clang-format --dry-run -Werror
 
+echo "== layers"
+# Every layer includes only the layers below it: drawing/ nothing else; history/ and files/ only
+# drawing/; only app/ may include app/.
+! grep -rnE '#include +"(app|history|files)/' src/drawing && ! grep -rnE '#include +"(app|files)/' src/history && ! grep -rnE '#include +"(app|history)/' src/files || { echo "a lower layer includes one above it" >&2; exit 1; }
+
 echo "== release build and tests"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release -j "$jobs"

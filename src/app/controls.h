@@ -33,10 +33,6 @@ constexpr int kControlCount = 20;
 constexpr int kFirstTool = kBrushTool;
 constexpr int kLastTool = kFillTool;
 
-constexpr bool isToolButton(std::int64_t control) {
-    return control >= kFirstTool && control <= kLastTool;
-}
-
 enum class ControlKind { Canvas, ImageButton, Label, TrackBar, ToggleButton, PushButton };
 
 // Geometry in layout units of 1/96 inch, relative to the window's inner area.
@@ -96,7 +92,5 @@ constexpr int kGridSliderMax = 32;
 constexpr int kWindowInnerWidth = 608;
 constexpr int kWindowInnerHeight = 488;
 constexpr int kSwatchUnits = 26;
-// The picture is never scaled.
-constexpr int kPictureSize = 480;
 
 }  // namespace lumipad

@@ -2,10 +2,13 @@
 
 #include <cstring>
 
+#include "app/clear_reset.h"
 #include "app/controls.h"
+#include "app/file_names.h"
+#include "app/load_save.h"
 #include "app/pen_settings.h"
-#include "drawing/strokes.h"
-#include "files/load_save.h"
+#include "app/strokes.h"
+#include "app/undo.h"
 
 namespace lumipad {
 
@@ -23,14 +26,11 @@ Lumipad::Lumipad(Ui& ui, const Layout& layout)
     : ui(ui),
       canvas(whiteSurface(layout.controls[kCanvas])),
       drawing(images, canvas, [&ui](const Rect& changed) { ui.showCanvas(changed); }),
-      history(images, drawing, ui) {
+      history(images, drawing) {
     settings.swatchSize = layout.swatchSize;
 }
 
 void Lumipad::startUp() {
-    settings.fileName.clear();
-    settings.saveFormat = SaveFormat::Png;
-    settings.filterIndex = 0;
     settings.gridStep = 1;
     settings.lineWidth = 4;
     showSettings(*this);
@@ -38,9 +38,7 @@ void Lumipad::startUp() {
 }
 
 void Lumipad::setupInitialState() {
-    settings.fileName = "Lumipad.png";
-    settings.saveFormat = SaveFormat::Png;
-    settings.filterIndex = 0;
+    useDefaultFileName(settings);
 
     const auto swatch = static_cast<int>(settings.swatchSize);
     const struct {
@@ -95,10 +93,10 @@ void Lumipad::dispatch(const ControlEvent& event) {
             resetSettings(*this);
             break;
         case kUndoButton:
-            history.runHistoryCommand("UNDO");
+            runHistoryCommand(*this, HistoryCommand::Undo);
             break;
         case kRedoButton:
-            history.runHistoryCommand("REDO");
+            runHistoryCommand(*this, HistoryCommand::Redo);
             break;
         case kLoadButton:
             loadPicture(*this);

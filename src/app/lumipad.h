@@ -1,4 +1,4 @@
-// The program core: the shared state, start-up and the dispatch of control events. It knows no
+// The program: the shared state, start-up and the dispatch of control events. It knows no
 // toolkit; everything it asks of the window system goes through Ui.
 #pragma once
 

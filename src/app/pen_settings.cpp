@@ -76,23 +76,4 @@ void showSettings(Lumipad& app) {
     app.ui.setSliderPosition(kGridSlider, positionForGridStep(app.settings.gridStep));
 }
 
-void clearCanvas(Lumipad& app) {
-    if (app.drawing.beginDrawing(Target::canvas())) {
-        app.drawing.fillRect(0, 0, kPictureSize, kPictureSize, app.settings.backgroundColor);
-        app.drawing.endDrawing();
-    }
-    app.history.runHistoryCommand("RESET");
-    app.history.runHistoryCommand("SET0");
-}
-
-void resetSettings(Lumipad& app) {
-    app.settings.penColor = kWhite;
-    app.settings.backgroundColor = kBlack;
-    // The Brush becomes the tool without touching the tool buttons' look.
-    app.settings.currentTool = kBrushTool;
-    repaintPenSwatch(app);
-    repaintBackgroundSwatch(app);
-    clearCanvas(app);
-}
-
 }  // namespace lumipad

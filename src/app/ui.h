@@ -1,5 +1,5 @@
 // Everything the program asks of the window system. The Qt layer implements it; tests use a
-// scripted fake, so the core runs without a display.
+// scripted fake, so the program runs without a display.
 #pragma once
 
 #include <optional>

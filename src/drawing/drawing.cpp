@@ -48,12 +48,26 @@ void Drawing::drawLine(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::i
     if (open_) markChanged(lumipad::drawLine(*open_, x1, y1, x2, y2, color));
 }
 
+void Drawing::drawThickLine(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
+                            std::int64_t w, Color color) {
+    if (open_) markChanged(lumipad::drawThickLine(*open_, x1, y1, x2, y2, w, color));
+}
+
 void Drawing::floodFill(std::int64_t x, std::int64_t y, Color color) {
     if (open_) markChanged(lumipad::floodFill(*open_, x, y, color));
 }
 
 void Drawing::blitImage(const Raster& source, std::int64_t x, std::int64_t y) {
     if (open_) markChanged(lumipad::blitImage(*open_, source, x, y));
+}
+
+void Drawing::restoreImage(const Raster& source, std::int64_t x, std::int64_t y) {
+    if (open_) markChanged(lumipad::blitChangedRows(*open_, source, x, y));
+}
+
+void Drawing::blendImage(const Raster& colours, std::span<const std::uint8_t> opacity,
+                         std::int64_t x, std::int64_t y) {
+    if (open_) markChanged(lumipad::blendImage(*open_, colours, opacity, x, y));
 }
 
 }  // namespace lumipad

@@ -18,6 +18,9 @@ constexpr int red(Color c) { return static_cast<int>(c & 0xff); }
 constexpr int green(Color c) { return static_cast<int>((c >> 8) & 0xff); }
 constexpr int blue(Color c) { return static_cast<int>((c >> 16) & 0xff); }
 
+// The picture is always this many pixels wide and high, whatever the screen; it is never scaled.
+constexpr int kPictureSize = 480;
+
 constexpr Color kBlack = 0;
 constexpr Color kWhite = rgb(255, 255, 255);
 

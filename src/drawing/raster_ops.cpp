@@ -283,4 +283,28 @@ Rect blitChangedRows(Raster& target, const Raster& source, std::int64_t x, std::
     return changed;
 }
 
+Rect blendImage(Raster& target, const Raster& source, std::span<const std::uint8_t> opacity,
+                std::int64_t x, std::int64_t y) {
+    const auto pixels =
+        static_cast<std::size_t>(source.width()) * static_cast<std::size_t>(source.height());
+    if (opacity.size() < pixels) return {};
+    const BlitArea area = blitArea(target, source, x, y);
+    if (area.cols.empty() || area.rows.empty()) return {};
+    for (int row = area.rows.lo; row < area.rows.hi; ++row) {
+        const int sourceRow = area.sourceY + row - area.rows.lo;
+        std::uint8_t* to = target.row(row) + 3 * static_cast<std::ptrdiff_t>(area.cols.lo);
+        const std::uint8_t* from =
+            source.row(sourceRow) + 3 * static_cast<std::ptrdiff_t>(area.sourceX);
+        const std::uint8_t* alpha =
+            opacity.data() + static_cast<std::size_t>(sourceRow) * source.width() + area.sourceX;
+        for (int k = 0; k < area.cols.hi - area.cols.lo; ++k) {
+            const int a = alpha[k];
+            for (int c = 0; c < 3; ++c, ++to, ++from) {
+                *to = static_cast<std::uint8_t>((*to * (255 - a) + *from * a) / 255);
+            }
+        }
+    }
+    return {area.cols.lo, area.rows.lo, area.cols.hi, area.rows.hi};
+}
+
 }  // namespace lumipad

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "drawing/raster.h"
 
@@ -43,5 +44,12 @@ Rect blitImage(Raster& target, const Raster& source, std::int64_t x, std::int64_
 // differs from it in a few rows costs a comparison instead of a copy, and the window repaints
 // only those rows.
 Rect blitChangedRows(Raster& target, const Raster& source, std::int64_t x, std::int64_t y);
+
+// Draws the source with its top-left pixel at (x, y), each pixel mixed with the target by its
+// opacity a (0 transparent, 255 opaque): every channel becomes (target × (255 − a) + source × a)
+// / 255 in integers. `opacity` holds one byte per source pixel, source.width() of them a row;
+// nothing is drawn when it holds fewer.
+Rect blendImage(Raster& target, const Raster& source, std::span<const std::uint8_t> opacity,
+                std::int64_t x, std::int64_t y);
 
 }  // namespace lumipad

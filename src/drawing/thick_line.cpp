@@ -205,64 +205,58 @@ void addOrigins(Coverage& coverage, const RowRuns& runs, const PlacedLine* first
     }
 }
 
-}  // namespace
+// Horizontal and vertical lines are never clipped in double precision: together the shifted
+// lines cover a plain rectangle.
+Rect drawStraightThickLine(Raster& target, const Segment& s, std::int64_t e, Color color) {
+    const auto [xa, xb] = std::minmax(s.x1, s.x2);
+    const auto [ya, yb] = std::minmax(s.y1, s.y2);
+    const Interval cols = clipInclusive(xa, addSaturated(xb, e), target.width());
+    const Interval rows = clipInclusive(ya, addSaturated(yb, e), target.height());
+    if (cols.empty() || rows.empty()) return {};
+    const SpanPainter paint(color);
+    for (int y = rows.lo; y < rows.hi; ++y) paint.fill(target.row(y), cols.lo, cols.hi);
+    return {cols.lo, rows.lo, cols.hi, rows.hi};
+}
 
-Rect drawThickLine(Raster& target, std::int64_t x1, std::int64_t y1, std::int64_t x2,
-                   std::int64_t y2, std::int64_t w, Color color) {
+// No shifted line needs clipping: all of them are the base line's pattern, painted as one block
+// of origins straight onto the target.
+Rect drawUnclippedThickLine(Raster& target, const NormalLine& base, std::int64_t e, Color color) {
+    RowRuns runs;
+    runs.build(base.dx, base.dy);
+    const SpanPainter paint(color);
     const int width = target.width();
     const int height = target.height();
-    if (w < 1 || width <= 0 || height <= 0) return {};
-    const std::int64_t e = w - 1;
-    // Horizontal and vertical lines are never clipped in double precision: together they cover
-    // a plain rectangle.
-    if (y1 == y2 || x1 == x2) {
-        const auto [xa, xb] = std::minmax(x1, x2);
-        const auto [ya, yb] = std::minmax(y1, y2);
-        const Interval cols = clipInclusive(xa, addSaturated(xb, e), width);
-        const Interval rows = clipInclusive(ya, addSaturated(yb, e), height);
-        if (cols.empty() || rows.empty()) return {};
-        const SpanPainter paint(color);
-        for (int y = rows.lo; y < rows.hi; ++y) paint.fill(target.row(y), cols.lo, cols.hi);
-        return {cols.lo, rows.lo, cols.hi, rows.hi};
-    }
+    Rect changed;
+    blockSpans(runs, {base.ox, base.ox + e, base.oy, base.oy + e},
+               [&](std::int64_t y, std::int64_t xa, std::int64_t xb) {
+                   const Interval cols = clipInclusive(xa, xb, width);
+                   if (y < 0 || y >= height || cols.empty()) return;
+                   paint.fill(target.row(static_cast<int>(y)), cols.lo, cols.hi);
+                   changed = unite(
+                       changed, {cols.lo, static_cast<int>(y), cols.hi, static_cast<int>(y) + 1});
+               });
+    return changed;
+}
 
-    // Shifts whose line lies on the target and within the coordinate limit are not clipped.
-    const auto [i0, i1] =
-        unclippedOffsets(x1, x2, w, std::min<std::int64_t>(width - 1, detail::kLineLimit));
-    const auto [j0, j1] =
-        unclippedOffsets(y1, y2, w, std::min<std::int64_t>(height - 1, detail::kLineLimit));
-    const bool anyUnclipped = i0 <= i1 && j0 <= j1;
-    const NormalLine base = detail::normalize({x1, y1, x2, y2});
-    RowRuns runs;
-
-    if (anyUnclipped && i0 == 0 && i1 == e && j0 == 0 && j1 == e) {
-        runs.build(base.dx, base.dy);
-        const SpanPainter paint(color);
-        Rect changed;
-        blockSpans(runs, {base.ox, base.ox + e, base.oy, base.oy + e},
-                   [&](std::int64_t y, std::int64_t xa, std::int64_t xb) {
-                       const Interval cols = clipInclusive(xa, xb, width);
-                       if (y < 0 || y >= height || cols.empty()) return;
-                       paint.fill(target.row(static_cast<int>(y)), cols.lo, cols.hi);
-                       changed = unite(changed, {cols.lo, static_cast<int>(y), cols.hi,
-                                                 static_cast<int>(y) + 1});
-                   });
-        return changed;
+// Offsets i0..i1 × j0..j1 need no clipping (an empty range when i0 > i1 or j0 > j1).
+struct UnclippedShifts {
+    std::int64_t i0, i1, j0, j1;
+    bool any() const { return i0 <= i1 && j0 <= j1; }
+    bool contains(std::int64_t i, std::int64_t j) const {
+        return i >= i0 && i <= i1 && j >= j0 && j <= j1;
     }
+};
 
-    Coverage coverage(width, height);
-    if (anyUnclipped) {
-        runs.build(base.dx, base.dy);
-        blockSpans(
-            runs, {base.ox + i0, base.ox + i1, base.oy + j0, base.oy + j1},
-            [&](std::int64_t y, std::int64_t xa, std::int64_t xb) { coverage.add(y, xa, xb); });
-    }
+// Each clipped shift as its pattern and origin, sorted so that equal patterns are adjacent and
+// their origins run by row then column; duplicates dropped.
+std::vector<PlacedLine> clippedShifts(const Segment& s, std::int64_t e,
+                                      const UnclippedShifts& unclipped, int width, int height) {
     std::vector<PlacedLine> clipped;
     for (std::int64_t i = 0; i <= e; ++i) {
         for (std::int64_t j = 0; j <= e; ++j) {
-            if (i >= i0 && i <= i1 && j >= j0 && j <= j1) continue;
-            const auto line = detail::clipLine({addSaturated(x1, i), addSaturated(y1, j),
-                                                addSaturated(x2, i), addSaturated(y2, j)},
+            if (unclipped.contains(i, j)) continue;
+            const auto line = detail::clipLine({addSaturated(s.x1, i), addSaturated(s.y1, j),
+                                                addSaturated(s.x2, i), addSaturated(s.y2, j)},
                                                width, height);
             if (!line) continue;
             const NormalLine n = detail::normalize(*line);
@@ -273,6 +267,25 @@ Rect drawThickLine(Raster& target, std::int64_t x1, std::int64_t y1, std::int64_
         return std::tie(a.dx, a.dy, a.oy, a.ox) < std::tie(b.dx, b.dy, b.oy, b.ox);
     });
     clipped.erase(std::unique(clipped.begin(), clipped.end()), clipped.end());
+    return clipped;
+}
+
+// Some shifted lines reach past an edge: the unclipped ones as one block, each clipped one
+// clipped exactly as drawLine would, grouped by pattern, all merged into one coverage.
+Rect drawClippedThickLine(Raster& target, const Segment& s, const NormalLine& base, std::int64_t e,
+                          const UnclippedShifts& unclipped, Color color) {
+    Coverage coverage(target.width(), target.height());
+    RowRuns runs;
+    if (unclipped.any()) {
+        runs.build(base.dx, base.dy);
+        blockSpans(
+            runs,
+            {base.ox + unclipped.i0, base.ox + unclipped.i1, base.oy + unclipped.j0,
+             base.oy + unclipped.j1},
+            [&](std::int64_t y, std::int64_t xa, std::int64_t xb) { coverage.add(y, xa, xb); });
+    }
+    const std::vector<PlacedLine> clipped =
+        clippedShifts(s, e, unclipped, target.width(), target.height());
     for (std::size_t k = 0; k < clipped.size();) {
         std::size_t end = k + 1;
         while (end < clipped.size() && clipped[end].dx == clipped[k].dx &&
@@ -284,6 +297,30 @@ Rect drawThickLine(Raster& target, std::int64_t x1, std::int64_t y1, std::int64_
         k = end;
     }
     return coverage.paint(target, color);
+}
+
+}  // namespace
+
+Rect drawThickLine(Raster& target, std::int64_t x1, std::int64_t y1, std::int64_t x2,
+                   std::int64_t y2, std::int64_t w, Color color) {
+    const int width = target.width();
+    const int height = target.height();
+    if (w < 1 || width <= 0 || height <= 0) return {};
+    const std::int64_t e = w - 1;
+    const Segment s{x1, y1, x2, y2};
+    if (y1 == y2 || x1 == x2) return drawStraightThickLine(target, s, e, color);
+
+    // Shifts whose line lies on the target and within the coordinate limit are not clipped.
+    const auto [i0, i1] =
+        unclippedOffsets(x1, x2, w, std::min<std::int64_t>(width - 1, detail::kLineLimit));
+    const auto [j0, j1] =
+        unclippedOffsets(y1, y2, w, std::min<std::int64_t>(height - 1, detail::kLineLimit));
+    const UnclippedShifts unclipped{i0, i1, j0, j1};
+    const NormalLine base = detail::normalize(s);
+    if (i0 == 0 && i1 == e && j0 == 0 && j1 == e) {
+        return drawUnclippedThickLine(target, base, e, color);
+    }
+    return drawClippedThickLine(target, s, base, e, unclipped, color);
 }
 
 }  // namespace lumipad

@@ -1,11 +1,6 @@
 #include "history/history.h"
 
 #include <algorithm>
-#include <cctype>
-#include <string>
-
-#include "app/controls.h"
-#include "app/ui.h"
 
 namespace lumipad {
 
@@ -13,25 +8,28 @@ namespace {
 constexpr int kLast = History::kSlotCount - 1;
 }
 
-History::History(ImageStore& images, Drawing& drawing, Ui& ui)
-    : images_(images), drawing_(drawing), ui_(ui) {
+History::History(ImageStore& images, Drawing& drawing) : images_(images), drawing_(drawing) {
     slots_.fill(kNullImage);
 }
 
-void History::runHistoryCommand(std::string_view command) {
-    std::string word(command);
-    std::transform(word.begin(), word.end(), word.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    if (word == "UNDO") {
-        undo();
-    } else if (word == "REDO") {
-        redo();
-    } else if (word == "SAVE" || word == "SET0") {
-        record(word == "SET0");
-    } else if (word == "RESET") {
-        reset();
+void History::run(HistoryCommand command) {
+    switch (command) {
+        case HistoryCommand::Undo:
+            undo();
+            break;
+        case HistoryCommand::Redo:
+            redo();
+            break;
+        case HistoryCommand::Save:
+            record(false);
+            break;
+        case HistoryCommand::Set0:
+            record(true);
+            break;
+        case HistoryCommand::Reset:
+            reset();
+            break;
     }
-    refreshCounter();
 }
 
 void History::undo() {
@@ -85,7 +83,5 @@ void History::freeSlot(int i) {
     images_.free(slot);
     slot = kNullImage;
 }
-
-void History::refreshCounter() { ui_.setText(kUndoCounter, std::to_string(index_)); }
 
 }  // namespace lumipad

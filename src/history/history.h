@@ -3,27 +3,32 @@
 
 #include <array>
 #include <cstdint>
-#include <string_view>
 
 #include "drawing/drawing.h"
 #include "drawing/image_store.h"
 
 namespace lumipad {
 
-class Ui;
+enum class HistoryCommand {
+    Undo,   // back one state, if there is one
+    Redo,   // forward one state, if there is one
+    Save,   // record the canvas as the next state, dropping the redo tail (and, when full, the
+            // oldest state)
+    Set0,   // record the canvas as state 0, dropping everything after it
+    Reset,  // forget every state
+};
 
 class History {
   public:
     static constexpr int kSlotCount = 100;
 
-    History(ImageStore& images, Drawing& drawing, Ui& ui);
+    History(ImageStore& images, Drawing& drawing);
     History(const History&) = delete;
     History& operator=(const History&) = delete;
 
-    // "UNDO", "REDO", "SAVE", "SET0" or "RESET", in any case; anything else only refreshes the
-    // undo counter, as every call does.
-    void runHistoryCommand(std::string_view command);
+    void run(HistoryCommand command);
 
+    // The number of steps that can be undone.
     std::int64_t index() const { return index_; }
     ImageId slot(int i) const { return slots_[static_cast<std::size_t>(i)]; }
 
@@ -34,11 +39,9 @@ class History {
     void reset();
     void restore(ImageId snapshot);
     void freeSlot(int i);
-    void refreshCounter();
 
     ImageStore& images_;
     Drawing& drawing_;
-    Ui& ui_;
     std::array<ImageId, kSlotCount> slots_;
     std::int64_t index_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "pixels.h"
@@ -26,10 +27,12 @@ TEST_F(DrawingTest, StartFailsWithNothingOpenedForTargetsWithoutPixels) {
     for (const ImageId missing : {kNullImage, kStrokeSnapshot, kScratchImage, handle}) {
         EXPECT_FALSE(drawing.beginDrawing(Target::of(missing))) << missing;
         EXPECT_FALSE(drawing.isOpen());
-        EXPECT_EQ(drawing.openRaster(), nullptr);
+        drawing.fillRect(0, 0, 480, 480, kInk);  // with nothing open, draws nowhere
+        EXPECT_EQ(canvas.pixel(0, 0), kBlack);
     }
     ASSERT_TRUE(drawing.beginDrawing(Target::of(kPenSwatchImage)));
-    EXPECT_EQ(drawing.openRaster(), images.get(kPenSwatchImage));
+    drawing.fillRect(0, 0, 1, 1, kInk);
+    EXPECT_EQ(images.get(kPenSwatchImage)->pixel(0, 0), kInk) << "the image is the open target";
     drawing.endDrawing();
     EXPECT_FALSE(drawing.isOpen());
 }
@@ -44,6 +47,33 @@ TEST_F(DrawingTest, EndingACanvasPairShowsTheUnionOfWhatChanged) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0], (Rect{10, 7, 101, 25}));
     EXPECT_EQ(canvas.pixel(12, 22), kInk);
+}
+
+// The operations that take a whole image report what they changed like the others: a restore
+// only the rows that differ, a blend the area it covers.
+TEST_F(DrawingTest, RestoreAndBlendShowWhatTheyChanged) {
+    Raster before(480, 480);
+    ASSERT_TRUE(drawing.beginDrawing(Target::canvas()));
+    drawing.fillRect(0, 7, 40, 6, kInk);
+    drawing.endDrawing();
+    ASSERT_TRUE(drawing.beginDrawing(Target::canvas()));
+    drawing.restoreImage(before, 0, 0);
+    drawing.endDrawing();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1], (Rect{0, 7, 480, 13}));
+    EXPECT_EQ(canvas.pixel(5, 8), kBlack);
+
+    Raster icon(2, 1);
+    icon.setPixel(0, 0, kWhite);
+    icon.setPixel(1, 0, kWhite);
+    const std::vector<std::uint8_t> opacity = {255, 51};
+    ASSERT_TRUE(drawing.beginDrawing(Target::canvas()));
+    drawing.blendImage(icon, opacity, 3, 4);
+    drawing.endDrawing();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[2], (Rect{3, 4, 5, 5}));
+    EXPECT_EQ(canvas.pixel(3, 4), kWhite);
+    EXPECT_EQ(canvas.pixel(4, 4), rgb(51, 51, 51));  // 255 × 51 / 255 over black
 }
 
 TEST_F(DrawingTest, ImagePairsDoNotShowTheCanvas) {

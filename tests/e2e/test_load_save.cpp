@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "e2e/x_session.h"
-#include "loadsave/bmp_bytes.h"
+#include "app/bmp_bytes.h"
 #include "temp_dir.h"
 
 namespace lumipad::e2e {

@@ -23,7 +23,7 @@
 #include "app/qt/file_dialogs.h"
 #include "app/qt/main_window.h"
 #include "app/qt/qt_ui.h"
-#include "files/load_save.h"
+#include "app/file_names.h"
 
 // Readable failure messages.
 static void PrintTo(const QString& text, std::ostream* out) {

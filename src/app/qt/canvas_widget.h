@@ -1,4 +1,4 @@
-// The drawing canvas: shows the core's canvas surface one to one and reports mouse events.
+// The drawing canvas: shows the program's canvas surface one to one and reports mouse events.
 #pragma once
 
 #include <QImage>

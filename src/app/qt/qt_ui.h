@@ -1,4 +1,4 @@
-// The Ui of the program core, carried out with the main window's Qt widgets and Qt's dialogs.
+// The Ui of the program, carried out with the main window's Qt widgets and Qt's dialogs.
 #pragma once
 
 #include "app/ui.h"

@@ -1,4 +1,4 @@
-#include "drawing/strokes.h"
+#include "app/strokes.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include "app/controls.h"
 #include "app/layout.h"
 #include "app/lumipad.h"
+#include "drawing/pixels.h"
 #include "drawing/raster_ops.h"
 #include "fake_ui.h"
-#include "pixels.h"
 
 namespace lumipad {
 namespace {

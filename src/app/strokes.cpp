@@ -1,4 +1,4 @@
-#include "drawing/strokes.h"
+#include "app/strokes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 
 #include "app/controls.h"
 #include "app/lumipad.h"
-#include "drawing/raster_ops.h"
+#include "app/undo.h"
 
 namespace lumipad {
 
@@ -15,10 +15,9 @@ namespace {
 // Puts the picture from before the stroke back on the open canvas. Only rows that differ from
 // it are rewritten and shown again: after the first move that is the last shape's rows.
 void restoreSnapshot(Lumipad& app) {
-    const Raster* snapshot = app.images.get(kStrokeSnapshot);
-    Raster* canvas = app.drawing.openRaster();
-    if (snapshot == nullptr || canvas == nullptr) return;
-    app.drawing.markChanged(blitChangedRows(*canvas, *snapshot, 0, 0));
+    if (const Raster* snapshot = app.images.get(kStrokeSnapshot)) {
+        app.drawing.restoreImage(*snapshot, 0, 0);
+    }
 }
 
 // w / 2, an exact half going to the even neighbour (9 gives 4, 11 gives 6).
@@ -43,10 +42,9 @@ void line(Lumipad& app, std::int64_t x, std::int64_t y) {
     const std::int64_t w = app.settings.lineWidth;
     if (w < 2) {
         app.drawing.drawLine(start.x, start.y, x, y, app.settings.penColor);
-        return;
+    } else {
+        app.drawing.drawThickLine(start.x, start.y, x, y, w, app.settings.penColor);
     }
-    app.drawing.markChanged(
-        drawThickLine(*app.drawing.openRaster(), start.x, start.y, x, y, w, app.settings.penColor));
 }
 
 // The box's signed size; with Ctrl both sides take the larger signed value.
@@ -109,7 +107,7 @@ void handleCanvasEvent(Lumipad& app, const CanvasEvent& event) {
             break;
         case CanvasEventKind::Release:
             applyTool(app, x, y, event);
-            if (app.settings.currentTool != 0) app.history.runHistoryCommand("SAVE");
+            if (app.settings.currentTool != 0) runHistoryCommand(app, HistoryCommand::Save);
             break;
         case CanvasEventKind::Other:
             break;

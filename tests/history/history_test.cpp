@@ -1,4 +1,4 @@
-// The undo history driven by command sequences: position, occupied slots, counter and canvas.
+// The undo history driven by command sequences: position, occupied slots and canvas.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -6,14 +6,22 @@
 #include <utility>
 #include <vector>
 
-#include "app/controls.h"
 #include "drawing/drawing.h"
 #include "drawing/image_store.h"
-#include "fake_ui.h"
 #include "history/history.h"
 
 namespace lumipad {
 namespace {
+
+HistoryCommand commandNamed(const std::string& word) {
+    if (word == "UNDO") return HistoryCommand::Undo;
+    if (word == "REDO") return HistoryCommand::Redo;
+    if (word == "SAVE") return HistoryCommand::Save;
+    if (word == "SET0") return HistoryCommand::Set0;
+    if (word == "RESET") return HistoryCommand::Reset;
+    ADD_FAILURE() << "no history command " << word;
+    return HistoryCommand::Undo;
+}
 
 // A canvas whose pixel (0, 0) names the state it shows: stroke n paints it n.
 class HistoryRun {
@@ -21,7 +29,7 @@ class HistoryRun {
     HistoryRun()
         : canvas(kPictureSize, kPictureSize),
           drawing(images, canvas, {}),
-          history(images, drawing, ui) {
+          history(images, drawing) {
         run("RESET SET0");
     }
 
@@ -37,20 +45,20 @@ class HistoryRun {
                 for (int i = std::stoi(word.substr(8)); i > 0; --i) stroke();
             } else if (word.rfind("undo:", 0) == 0) {
                 for (int i = std::stoi(word.substr(5)); i > 0; --i)
-                    history.runHistoryCommand("UNDO");
+                    history.run(HistoryCommand::Undo);
             } else if (word == "failing") {
                 images.setCreateGate(
                     [this](int, int) { return std::exchange(failNext, false) ? false : true; });
                 failNext = true;
             } else {
-                history.runHistoryCommand(word);
+                history.run(commandNamed(word));
             }
         }
     }
 
     void stroke() {
         canvas.setPixel(0, 0, static_cast<Color>(++painted));
-        history.runHistoryCommand("SAVE");
+        history.run(HistoryCommand::Save);
     }
 
     // "0-3" style list of the slots holding a snapshot.
@@ -73,7 +81,6 @@ class HistoryRun {
 
     Color shown() const { return canvas.pixel(0, 0); }
 
-    test::FakeUi ui;
     ImageStore images;
     Raster canvas;
     Drawing drawing;
@@ -109,9 +116,6 @@ TEST(History, CommandSequences) {
         {"strokes:99 UNDO stroke undo:99", 0, "0-99", 0},
         {"strokes:2 RESET", 0, "", 2},
         {"strokes:2 RESET UNDO REDO", 0, "", 2},
-        {"stroke undo", 0, "0-1", 0},
-        {"stroke UNDO redo", 1, "0-1", 1},
-        {"strokes:2 NONSENSE", 2, "0-2", 2},
         // A snapshot that cannot be made leaves everything as it was...
         {"strokes:2 failing stroke", 2, "0-2", 3},
         // ...but at full history the oldest state is gone already.
@@ -125,17 +129,8 @@ TEST(History, CommandSequences) {
         run.run(c.script);
         EXPECT_EQ(run.history.index(), c.index);
         EXPECT_EQ(run.occupied(), c.slots);
-        EXPECT_EQ(run.ui.text(kUndoCounter), std::to_string(c.index));
         EXPECT_EQ(run.shown(), c.canvas);
     }
-}
-
-TEST(History, CounterIsRewrittenEvenWhenNothingChanges) {
-    HistoryRun run;
-    run.run("strokes:3");
-    run.ui.texts[kUndoCounter] = "stale";
-    run.run("bogus");
-    EXPECT_EQ(run.ui.text(kUndoCounter), "3");
 }
 
 TEST(History, HoldsAtMostOneSnapshotPerSlotAndFreesThemOnReset) {
@@ -156,15 +151,14 @@ namespace {
 // pixels and is black beyond them; a larger canvas gives its top-left 480 × 480 pixels.
 TEST(History, SnapshotsHoldTheCanvasTopLeftPicture) {
     for (const int side : {300, 720}) {
-        test::FakeUi ui;
         ImageStore images;
         Raster canvas(side, side);
         for (int y = 0; y < side; ++y) {
             for (int x = 0; x < side; ++x) canvas.setPixel(x, y, kWhite);
         }
         Drawing drawing(images, canvas, {});
-        History history(images, drawing, ui);
-        history.runHistoryCommand("SET0");
+        History history(images, drawing);
+        history.run(HistoryCommand::Set0);
         const Raster* snapshot = images.get(history.slot(0));
         ASSERT_NE(snapshot, nullptr);
         EXPECT_EQ(snapshot->width(), kPictureSize);

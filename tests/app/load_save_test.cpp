@@ -13,13 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "app/bmp_bytes.h"
 #include "app/controls.h"
+#include "app/file_names.h"
 #include "app/layout.h"
+#include "app/load_save.h"
 #include "app/lumipad.h"
+#include "app/undo.h"
 #include "fake_ui.h"
 #include "files/codecs.h"
-#include "files/load_save.h"
-#include "loadsave/bmp_bytes.h"
 #include "temp_dir.h"
 
 namespace lumipad {
@@ -197,129 +199,176 @@ TEST(LoadSave, TheExtensionOfTheNameDecidesFormatAndFilterEntry) {
         s.app.settings.saveFormat = SaveFormat::Bmp;  // overwritten whatever the name
         s.app.settings.filterIndex = 2;
         s.app.settings.fileName = c.name;
-        formatFromExtension(s.app);
+        formatFromExtension(s.app.settings);
         EXPECT_EQ(s.app.settings.saveFormat, c.format);
         EXPECT_EQ(s.app.settings.filterIndex, c.filterIndex);
     }
 }
 
+// Each case starts from a remembered name, format and filter entry, opens one dialog and checks
+// what the dialog was offered and what is remembered afterwards. Names are in the session's
+// folder, except the empty one and the default "Lumipad.png", which has no folder.
 TEST(LoadSave, NameFormatAndFilterEntryFollowEveryDialog) {
-    Session s;
-    writeBmp(s.at("tiles.bmp"), 4, 4, pattern);
-    writeText(s.at("notes.png"), "not a picture");
-    writeText(s.at("shot.bmp"), "");
-
     enum class Act { Load, Save, SaveWithoutScratch };
-    const struct {
-        const char* what;
-        Act act;
-        std::string answer;
-        std::optional<bool> overwrite;  // the answer to the question, when one is expected
-        std::string proposed;           // the initial name the dialog got
-        std::int64_t proposedFilter;
-        std::string fileName;
+    struct Remembered {
+        const char* name;
         SaveFormat format;
         std::int64_t filterIndex;
-        std::string message;  // empty: none
-    } steps[] = {
-        {"load cancelled", Act::Load, "", {}, "Lumipad.png", 0, "", SaveFormat::Png, 0, ""},
-        {"save after a cancel",
-         Act::Save,
-         s.at("photo.jpg"),
-         {},
-         "Lumipad.png",
-         0,
-         s.at("photo.jpg"),
-         SaveFormat::Jpeg,
-         1,
-         ""},
-        {"load of a file that is not a picture",
-         Act::Load,
-         s.at("notes.png"),
-         {},
-         s.at("photo.jpg"),
-         1,
-         s.at("notes.png"),
-         SaveFormat::Jpeg,
-         1,
-         "Cannot load image: " + s.at("notes.png")},
-        {"save stopped by No", Act::Save, s.at("shot.bmp"), false, s.at("notes.png"), 1,
-         s.at("shot.bmp"), SaveFormat::Jpeg, 1, ""},
-        {"load",
-         Act::Load,
-         s.at("tiles.bmp"),
-         {},
-         s.at("shot.bmp"),
-         1,
-         s.at("tiles.bmp"),
-         SaveFormat::Bmp,
-         2,
-         ""},
-        {"save without a scratch image",
-         Act::SaveWithoutScratch,
-         s.at("later.png"),
-         {},
-         s.at("tiles.bmp"),
-         2,
-         s.at("later.png"),
-         SaveFormat::Bmp,
-         2,
-         ""},
-        {"write failed",
-         Act::Save,
-         s.at("gone/x.jpeg"),
-         {},
-         s.at("later.png"),
-         2,
-         s.at("gone/x.jpeg"),
-         SaveFormat::Jpeg,
-         1,
-         "Cannot save image: " + s.at("gone/x.jpeg")},
-        {"save cancelled", Act::Save, "", {}, s.at("gone/x.jpeg"), 1, "", SaveFormat::Jpeg, 1, ""},
-        {"save written",
-         Act::Save,
-         s.at("again"),
-         {},
-         "Lumipad.png",
-         0,
-         s.at("again.png"),
-         SaveFormat::Png,
-         0,
-         ""},
     };
-    for (const auto& step : steps) {
-        SCOPED_TRACE(step.what);
-        const std::size_t messages = s.ui.messages.size();
-        const std::size_t questions = s.ui.questions.size();
-        if (step.act == Act::Load) {
-            s.load(step.answer);
+    const struct {
+        const char* what;
+        Remembered before;
+        Act act;
+        const char* answer;
+        std::optional<bool> overwrite;  // the answer to the question, when one is expected
+        const char* proposed;           // the initial name the dialog got
+        std::int64_t proposedFilter;
+        Remembered after;
+        const char* message;  // "Cannot load image: " or "Cannot save image: ", or none
+        const char* file;     // a file to look at afterwards, or none
+        FileKind fileKind;
+    } cases[] = {
+        {"load cancelled",
+         {"Lumipad.png", SaveFormat::Png, 0},
+         Act::Load,
+         "",
+         {},
+         "Lumipad.png",
+         0,
+         {"", SaveFormat::Png, 0},
+         "",
+         "",
+         FileKind::Missing},
+        {"save after a cancel",
+         {"", SaveFormat::Png, 0},
+         Act::Save,
+         "photo.jpg",
+         {},
+         "Lumipad.png",
+         0,
+         {"photo.jpg", SaveFormat::Jpeg, 1},
+         "",
+         "photo.jpg",
+         FileKind::Jpeg},
+        {"load of a file that is not a picture",
+         {"photo.jpg", SaveFormat::Jpeg, 1},
+         Act::Load,
+         "notes.png",
+         {},
+         "photo.jpg",
+         1,
+         {"notes.png", SaveFormat::Jpeg, 1},
+         "Cannot load image: ",
+         "",
+         FileKind::Missing},
+        {"save stopped by No",
+         {"notes.png", SaveFormat::Jpeg, 1},
+         Act::Save,
+         "shot.bmp",
+         false,
+         "notes.png",
+         1,
+         {"shot.bmp", SaveFormat::Jpeg, 1},
+         "",
+         "shot.bmp",
+         FileKind::Empty},
+        {"load",
+         {"shot.bmp", SaveFormat::Jpeg, 1},
+         Act::Load,
+         "tiles.bmp",
+         {},
+         "shot.bmp",
+         1,
+         {"tiles.bmp", SaveFormat::Bmp, 2},
+         "",
+         "",
+         FileKind::Missing},
+        {"save without a scratch image",
+         {"tiles.bmp", SaveFormat::Bmp, 2},
+         Act::SaveWithoutScratch,
+         "later.png",
+         {},
+         "tiles.bmp",
+         2,
+         {"later.png", SaveFormat::Bmp, 2},
+         "",
+         "later.png",
+         FileKind::Missing},
+        {"write failed",
+         {"later.png", SaveFormat::Bmp, 2},
+         Act::Save,
+         "gone/x.jpeg",
+         {},
+         "later.png",
+         2,
+         {"gone/x.jpeg", SaveFormat::Jpeg, 1},
+         "Cannot save image: ",
+         "gone",
+         FileKind::Missing},
+        {"save cancelled",
+         {"gone/x.jpeg", SaveFormat::Jpeg, 1},
+         Act::Save,
+         "",
+         {},
+         "gone/x.jpeg",
+         1,
+         {"", SaveFormat::Jpeg, 1},
+         "",
+         "",
+         FileKind::Missing},
+        {"save written",
+         {"", SaveFormat::Jpeg, 1},
+         Act::Save,
+         "again",
+         {},
+         "Lumipad.png",
+         0,
+         {"again.png", SaveFormat::Png, 0},
+         "",
+         "again.png",
+         FileKind::Png},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session s;
+        writeBmp(s.at("tiles.bmp"), 4, 4, pattern);
+        writeText(s.at("notes.png"), "not a picture");
+        writeText(s.at("shot.bmp"), "");
+        const auto in = [&s](const std::string& name) {
+            return name.empty() || name == "Lumipad.png" ? name : s.at(name);
+        };
+        s.app.settings.fileName = in(c.before.name);
+        s.app.settings.saveFormat = c.before.format;
+        s.app.settings.filterIndex = c.before.filterIndex;
+
+        if (c.act == Act::Load) {
+            s.load(in(c.answer));
         } else {
-            if (step.act == Act::SaveWithoutScratch)
+            if (c.act == Act::SaveWithoutScratch)
                 s.app.images.setCreateGate([](int, int) { return false; });
-            s.save(step.answer, step.overwrite);
+            s.save(in(c.answer), c.overwrite);
             s.app.images.setCreateGate(nullptr);
         }
         const FileDialogRequest& request =
-            step.act == Act::Load ? s.ui.openRequests.back() : s.ui.saveRequests.back();
-        EXPECT_EQ(request.title, step.act == Act::Load ? "Load Image..." : "Save Image...");
-        EXPECT_EQ(request.initialName, step.proposed);
+            c.act == Act::Load ? s.ui.openRequests.back() : s.ui.saveRequests.back();
+        EXPECT_EQ(request.title, c.act == Act::Load ? "Load Image..." : "Save Image...");
+        EXPECT_EQ(request.initialName, in(c.proposed));
         EXPECT_EQ(request.filter, kFileTypeFilter);
-        EXPECT_EQ(request.filterIndex, step.proposedFilter);
+        EXPECT_EQ(request.filterIndex, c.proposedFilter);
 
-        EXPECT_EQ(s.app.settings.fileName, step.fileName);
-        EXPECT_EQ(s.app.settings.saveFormat, step.format);
-        EXPECT_EQ(s.app.settings.filterIndex, step.filterIndex);
-        EXPECT_EQ(s.ui.questions.size(), questions + (step.overwrite ? 1 : 0));
-        ASSERT_EQ(s.ui.messages.size(), messages + (step.message.empty() ? 0 : 1));
-        if (!step.message.empty()) {
-            EXPECT_EQ(s.ui.messages.back(), step.message);
+        EXPECT_EQ(s.app.settings.fileName, in(c.after.name));
+        EXPECT_EQ(s.app.settings.saveFormat, c.after.format);
+        EXPECT_EQ(s.app.settings.filterIndex, c.after.filterIndex);
+        EXPECT_EQ(s.ui.questions.size(), c.overwrite ? 1u : 0u);
+        ASSERT_EQ(s.ui.messages.size(), *c.message == '\0' ? 0u : 1u);
+        if (*c.message != '\0') {
+            EXPECT_EQ(s.ui.messages.back(), c.message + in(c.after.name));
         }
         EXPECT_TRUE(s.scratchFreed());
+        if (*c.file != '\0') {
+            EXPECT_EQ(kindOf(s.at(c.file)), c.fileKind);
+        }
     }
-    EXPECT_EQ(kindOf(s.at("shot.bmp")), FileKind::Empty);
-    EXPECT_EQ(kindOf(s.at("later.png")), FileKind::Missing);
-    EXPECT_EQ(kindOf(s.at("gone")), FileKind::Missing);
-    EXPECT_EQ(kindOf(s.at("again.png")), FileKind::Png);
 }
 
 TEST(LoadSave, TheWrittenFormatFollowsTheTypedNameNotTheFilterEntry) {
@@ -343,7 +392,7 @@ TEST(LoadSave, TheWrittenFormatFollowsTheTypedNameNotTheFilterEntry) {
         Session s;
         s.paint(pattern);
         s.app.settings.fileName = s.at(c.preselectedBy);
-        formatFromExtension(s.app);
+        formatFromExtension(s.app.settings);
         s.save(s.at(c.typed));
 
         EXPECT_EQ(s.ui.saveRequests.back().filterIndex, c.preselected);
@@ -491,10 +540,10 @@ TEST(LoadSave, AFailedLoadChangesNothingButTheName) {
         // Some history, a tool and a picture that must all survive.
         s.app.dispatch({kBoxTool, {}});
         s.paint(pattern);
-        s.app.history.runHistoryCommand("SAVE");
-        s.app.history.runHistoryCommand("SAVE");
+        runHistoryCommand(s.app, HistoryCommand::Save);
+        runHistoryCommand(s.app, HistoryCommand::Save);
         s.app.settings.fileName = s.at("before.jpg");
-        formatFromExtension(s.app);
+        formatFromExtension(s.app.settings);
         const Raster canvas = s.app.canvas;
         const auto toggles = s.ui.toggles;
         const ImageId slots[] = {s.app.history.slot(0), s.app.history.slot(1),
@@ -583,9 +632,9 @@ TEST(LoadSave, AfterALoadNoToolIsSelectedAndTheHistoryStartsFromThePicture) {
     Session s;
     writeBmp(s.at("tiles.bmp"), 8, 8, pattern);
     s.app.dispatch({kBoxTool, {}});
-    s.app.history.runHistoryCommand("SAVE");
-    s.app.history.runHistoryCommand("SAVE");
-    s.app.history.runHistoryCommand("UNDO");  // leaves a redo tail too
+    runHistoryCommand(s.app, HistoryCommand::Save);
+    runHistoryCommand(s.app, HistoryCommand::Save);
+    runHistoryCommand(s.app, HistoryCommand::Undo);  // leaves a redo tail too
 
     s.load(s.at("tiles.bmp"));
     const Raster loaded = s.app.canvas;

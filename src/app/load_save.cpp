@@ -1,23 +1,22 @@
-#include "files/load_save.h"
+#include "app/load_save.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <filesystem>
 #include <optional>
-#include <span>
 #include <system_error>
 #include <utility>
 #include <vector>
 
-#include "app/controls.h"
+#include "app/file_names.h"
 #include "app/lumipad.h"
+#include "app/undo.h"
 #include "files/codecs.h"
 
 namespace lumipad {
 
 namespace {
 
-constexpr const char* kDefaultFileName = "Lumipad.png";
 constexpr int kSaveQuality = 10;
 
 // What of a decoded picture reaches the canvas: its top-left part of at most 480 × 480 pixels,
@@ -58,26 +57,6 @@ std::optional<CanvasPicture> toCanvasPicture(const Picture& picture) {
     return out;
 }
 
-// Icons are the one kind of picture drawn with their transparency: every channel becomes
-// (target × (255 − a) + icon × a) / 255 in integers.
-Rect blendOnto(Raster& target, const Raster& colours, std::span<const std::uint8_t> opacity) {
-    const int width = std::min(target.width(), colours.width());
-    const int height = std::min(target.height(), colours.height());
-    if (width <= 0 || height <= 0) return {};
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* to = target.row(y);
-        const std::uint8_t* from = colours.row(y);
-        const std::uint8_t* alpha = opacity.data() + static_cast<std::size_t>(y) * colours.width();
-        for (int x = 0; x < width; ++x) {
-            const int a = alpha[x];
-            for (int c = 0; c < 3; ++c, ++to, ++from) {
-                *to = static_cast<std::uint8_t>((*to * (255 - a) + *from * a) / 255);
-            }
-        }
-    }
-    return {0, 0, width, height};
-}
-
 void drawLoadedPicture(Lumipad& app, const CanvasPicture& picture) {
     const Raster* scratch = app.images.get(kScratchImage);
     if (scratch == nullptr || !app.drawing.beginDrawing(Target::canvas())) return;
@@ -85,7 +64,8 @@ void drawLoadedPicture(Lumipad& app, const CanvasPicture& picture) {
     if (picture.opacity.empty()) {
         app.drawing.blitImage(*scratch, 0, 0);
     } else {
-        app.drawing.markChanged(blendOnto(*app.drawing.openRaster(), *scratch, picture.opacity));
+        // Icons are the one kind of picture drawn with their transparency.
+        app.drawing.blendImage(*scratch, picture.opacity, 0, 0);
     }
     app.drawing.endDrawing();
 }
@@ -115,12 +95,12 @@ bool copyCanvasToScratch(Lumipad& app) {
 }  // namespace
 
 void loadPicture(Lumipad& app) {
-    applyDefaultFileName(app);
+    applyDefaultFileName(app.settings);
     app.settings.fileName = app.ui.openFileDialog(dialogRequest(app, "Load Image..."));
     if (app.settings.fileName.empty()) return;
 
     std::optional<CanvasPicture> picture;
-    if (const std::optional<Picture> decoded = loadImage(app.settings.fileName)) {
+    if (const auto decoded = loadImage(app.settings.fileName)) {
         picture = toCanvasPicture(*decoded);
     }
     if (!picture) {
@@ -132,13 +112,12 @@ void loadPicture(Lumipad& app) {
     app.images.free(kScratchImage);
 
     app.deselectTools();
-    formatFromExtension(app);
-    app.history.runHistoryCommand("RESET");
-    app.history.runHistoryCommand("SET0");
+    formatFromExtension(app.settings);
+    startNewHistory(app);
 }
 
 void savePicture(Lumipad& app) {
-    applyDefaultFileName(app);
+    applyDefaultFileName(app.settings);
     std::string& name = app.settings.fileName;
     name = app.ui.saveFileDialog(dialogRequest(app, "Save Image..."));
     if (name.empty()) return;
@@ -146,51 +125,13 @@ void savePicture(Lumipad& app) {
     if (entryExists(name) && !app.ui.askYesNo("Overwrite this file? " + name)) return;
 
     if (copyCanvasToScratch(app)) {
-        formatFromExtension(app);
+        formatFromExtension(app.settings);
         if (!saveImage(*app.images.get(kScratchImage), name, app.settings.saveFormat,
                        kSaveQuality)) {
             app.ui.showMessage("Cannot save image: " + name);
         }
     }
     app.images.free(kScratchImage);
-}
-
-void formatFromExtension(Lumipad& app) {
-    std::string extension = extensionOf(app.settings.fileName);
-    // Letters outside ASCII cannot turn any extension into JPG, JPEG or BMP, so ASCII
-    // upper-casing decides exactly as full upper-casing would.
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
-    if (extension == "JPG" || extension == "JPEG") {
-        app.settings.saveFormat = SaveFormat::Jpeg;
-        app.settings.filterIndex = 1;
-    } else if (extension == "BMP") {
-        app.settings.saveFormat = SaveFormat::Bmp;
-        app.settings.filterIndex = 2;
-    } else {
-        app.settings.saveFormat = SaveFormat::Png;
-        app.settings.filterIndex = 0;
-    }
-}
-
-void applyDefaultFileName(Lumipad& app) {
-    if (!app.settings.fileName.empty()) return;
-    app.settings.fileName = kDefaultFileName;
-    app.settings.saveFormat = SaveFormat::Png;
-    app.settings.filterIndex = 0;
-}
-
-std::string extensionOf(std::string_view name) {
-    for (std::size_t i = name.size(); i-- > 0;) {
-        const char c = name[i];
-        if (c == ' ' || c == '/' || c == '\\') return {};
-        if (c != '.') continue;
-        // A leading dot names a hidden file, not an extension.
-        if (i == 0 || name[i - 1] == '/' || name[i - 1] == '\\') return {};
-        const std::string_view extension = name.substr(i + 1);
-        return std::string(extension.substr(0, extension.find('"')));
-    }
-    return {};
 }
 
 }  // namespace lumipad

@@ -1,12 +1,16 @@
-// The program core without a display: start-up, dispatch by control number, tool buttons,
+// The program without a display: start-up, dispatch by control number, tool buttons,
 // colours, sliders, Clear and Reset.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "app/controls.h"
 #include "app/layout.h"
 #include "app/lumipad.h"
 #include "app/pen_settings.h"
 #include "app/title.h"
+#include "app/undo.h"
 #include "fake_ui.h"
 
 namespace lumipad {
@@ -33,7 +37,7 @@ struct Started {
     Color swatch(int control) const { return ui.buttonImages.at(control).pixel(0, 0); }
 };
 
-TEST(Core, StartsBlackWithWhitePenWidthFourNoRasterAndOneHistoryState) {
+TEST(Lumipad, StartsBlackWithWhitePenWidthFourNoRasterAndOneHistoryState) {
     Started s;
     EXPECT_TRUE(s.canvasIs(kBlack));
     EXPECT_EQ(s.app.settings.penColor, kWhite);
@@ -55,7 +59,7 @@ TEST(Core, StartsBlackWithWhitePenWidthFourNoRasterAndOneHistoryState) {
     EXPECT_EQ(s.app.images.get(kStrokeSnapshot)->width(), 480);
 }
 
-TEST(Core, SwatchSizeFollowsTheHorizontalDpi) {
+TEST(Lumipad, SwatchSizeFollowsTheHorizontalDpi) {
     for (const auto& [dpi, size] : {std::pair{96.0, 26}, {120.0, 33}, {144.0, 39}, {192.0, 52}}) {
         FakeUi ui;
         Lumipad app(ui, computeLayout({dpi, 96}));
@@ -65,7 +69,7 @@ TEST(Core, SwatchSizeFollowsTheHorizontalDpi) {
     }
 }
 
-TEST(Core, ToolButtonsFollowSelectTool) {
+TEST(Lumipad, ToolButtonsFollowSelectTool) {
     Started s;
     const struct {
         int click;
@@ -83,7 +87,7 @@ TEST(Core, ToolButtonsFollowSelectTool) {
     for (int tool = kFirstTool; tool <= kLastTool; ++tool) EXPECT_FALSE(s.ui.toggle(tool));
 }
 
-TEST(Core, ControlsThatDoNothingChangeNothing) {
+TEST(Lumipad, ControlsThatDoNothingChangeNothing) {
     for (const int control : {int{kWidthLabel}, int{kGridLabel}, int{kUndoCounter}, 20, -1}) {
         Started s;
         s.app.dispatch({kBoxTool, {}});
@@ -97,7 +101,7 @@ TEST(Core, ControlsThatDoNothingChangeNothing) {
     }
 }
 
-TEST(Core, SwatchesOpenTheColourChooserOnTheirColour) {
+TEST(Lumipad, SwatchesOpenTheColourChooserOnTheirColour) {
     Started s;
     s.ui.colorAnswers = {kRed, std::nullopt, kBlue};
     s.app.dispatch({kPenSwatch, {}});
@@ -112,7 +116,7 @@ TEST(Core, SwatchesOpenTheColourChooserOnTheirColour) {
     EXPECT_TRUE(s.canvasIs(kBlack));
 }
 
-TEST(Core, SlidersSetWidthAndRaster) {
+TEST(Lumipad, SlidersSetWidthAndRaster) {
     const struct {
         int width, grid;
         const char* widthText;
@@ -133,14 +137,14 @@ TEST(Core, SlidersSetWidthAndRaster) {
     }
 }
 
-TEST(Core, ClearFillsWithTheBackgroundAndStartsANewHistory) {
+TEST(Lumipad, ClearFillsWithTheBackgroundAndStartsANewHistory) {
     Started s;
     s.ui.colorAnswers = {kRed, kBlue};
     s.app.dispatch({kPenSwatch, {}});
     s.app.dispatch({kBackgroundSwatch, {}});
     s.app.dispatch({kLineTool, {}});
-    s.app.history.runHistoryCommand("SAVE");
-    s.app.history.runHistoryCommand("SAVE");
+    runHistoryCommand(s.app, HistoryCommand::Save);
+    runHistoryCommand(s.app, HistoryCommand::Save);
     s.app.dispatch({kUndoButton, {}});
     EXPECT_EQ(s.ui.text(kUndoCounter), "1");
 
@@ -153,7 +157,7 @@ TEST(Core, ClearFillsWithTheBackgroundAndStartsANewHistory) {
     EXPECT_TRUE(s.ui.toggle(kLineTool));
 }
 
-TEST(Core, ResetRestoresColoursAndBrushButLeavesTheButtonPressed) {
+TEST(Lumipad, ResetRestoresColoursAndBrushButLeavesTheButtonPressed) {
     Started s;
     s.ui.sliders[kWidthSlider] = 9;
     s.ui.sliders[kGridSlider] = 5;
@@ -163,7 +167,7 @@ TEST(Core, ResetRestoresColoursAndBrushButLeavesTheButtonPressed) {
     s.app.dispatch({kPenSwatch, {}});
     s.app.dispatch({kBackgroundSwatch, {}});
     s.app.dispatch({kClearButton, {}});
-    s.app.history.runHistoryCommand("SAVE");
+    runHistoryCommand(s.app, HistoryCommand::Save);
 
     s.app.dispatch({kResetButton, {}});
     EXPECT_EQ(s.app.settings.penColor, kWhite);
@@ -178,14 +182,43 @@ TEST(Core, ResetRestoresColoursAndBrushButLeavesTheButtonPressed) {
     EXPECT_EQ(s.app.settings.gridStep, 10);
 }
 
-TEST(Core, UndoAndRedoButtonsDriveTheHistory) {
+TEST(Lumipad, UndoAndRedoButtonsDriveTheHistory) {
     Started s;
-    s.app.history.runHistoryCommand("SAVE");
+    runHistoryCommand(s.app, HistoryCommand::Save);
     s.app.dispatch({kUndoButton, {}});
     EXPECT_EQ(s.app.history.index(), 0);
     s.app.dispatch({kRedoButton, {}});
     EXPECT_EQ(s.app.history.index(), 1);
     EXPECT_EQ(s.ui.text(kUndoCounter), "1");
+}
+
+// The five words in any case; any other word only rewrites the counter.
+TEST(UndoCounter, FollowsEveryCommandWord) {
+    struct Case {
+        std::vector<const char*> words;
+        std::int64_t index;
+    };
+    const Case cases[] = {
+        {{"SAVE", "undo"}, 0},
+        {{"SAVE", "UNDO", "redo"}, 1},
+        {{"Save", "sAvE", "NONSENSE"}, 2},
+        {{"save", "save", "reset", "set0"}, 0},
+    };
+    for (const Case& c : cases) {
+        Started s;
+        s.ui.texts[kUndoCounter] = "stale";
+        for (const char* word : c.words) runHistoryCommand(s.app, word);
+        EXPECT_EQ(s.app.history.index(), c.index) << c.words.back();
+        EXPECT_EQ(s.ui.text(kUndoCounter), std::to_string(c.index)) << c.words.back();
+    }
+}
+
+TEST(UndoCounter, IsRewrittenEvenWhenNothingChanges) {
+    Started s;
+    for (int i = 0; i < 3; ++i) runHistoryCommand(s.app, HistoryCommand::Save);
+    s.ui.texts[kUndoCounter] = "stale";
+    runHistoryCommand(s.app, "bogus");
+    EXPECT_EQ(s.ui.text(kUndoCounter), "3");
 }
 
 TEST(Layout, ScalesUnitsHalvesAwayFromZero) {
