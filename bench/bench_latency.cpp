@@ -80,9 +80,9 @@ MainWindow& window() {
 void strokeLatency(benchmark::State& state, int tool, int width, Point press,
                    std::vector<Point> moves) {
     MainWindow& w = window();
-    w.core().dispatch({kClearButton, {}});
-    w.core().selectTool(tool);
-    w.core().settings.lineWidth = width;
+    w.lumipad().dispatch({kClearButton, {}});
+    w.lumipad().selectTool(tool);
+    w.lumipad().settings.lineWidth = width;
     QWidget* canvas = w.canvas();
     send(canvas, QEvent::MouseButtonPress, press, Qt::LeftButton);
     roundTrip();
@@ -126,14 +126,14 @@ void BM_BrushWidth33(benchmark::State& state) {
 // Fill of the whole canvas at each press, in two colours by turns so every press repaints it.
 void BM_FillWholeCanvas(benchmark::State& state) {
     MainWindow& w = window();
-    w.core().dispatch({kClearButton, {}});
-    w.core().selectTool(kFillTool);
+    w.lumipad().dispatch({kClearButton, {}});
+    w.lumipad().selectTool(kFillTool);
     QWidget* canvas = w.canvas();
     std::vector<double> micros;
     bool white = false;
     for (auto _ : state) {
         white = !white;
-        w.core().settings.penColor = white ? kWhite : rgb(200, 30, 30);
+        w.lumipad().settings.penColor = white ? kWhite : rgb(200, 30, 30);
         const auto start = Clock::now();
         send(canvas, QEvent::MouseButtonPress, {240, 240}, Qt::LeftButton);
         roundTrip();
@@ -204,14 +204,14 @@ void BM_FullHistoryMemory(benchmark::State& state) {
         w.showCentred();
         (void)QTest::qWaitForWindowExposed(&w);
         const long before = residentKiB();
-        w.core().selectTool(kBoxTool);
+        w.lumipad().selectTool(kBoxTool);
         for (int i = 0; i < 120; ++i) {
             send(w.canvas(), QEvent::MouseButtonPress, {i, i}, Qt::LeftButton);
             send(w.canvas(), QEvent::MouseMove, {i + 100, i + 50}, Qt::LeftButton);
             send(w.canvas(), QEvent::MouseButtonRelease, {i + 100, i + 50}, Qt::NoButton);
         }
         roundTrip();
-        state.counters["history_states"] = static_cast<double>(w.core().history.index() + 1);
+        state.counters["history_states"] = static_cast<double>(w.lumipad().history.index() + 1);
         state.counters["rss_growth_MB"] = static_cast<double>(residentKiB() - before) / 1000.0;
     }
 }

@@ -1,4 +1,4 @@
-// The canvas widget shows exactly the core's canvas pixels, however they were changed.
+// The canvas widget shows exactly the program's canvas pixels, however they were changed.
 #include <gtest/gtest.h>
 
 #include <QMouseEvent>
@@ -36,9 +36,9 @@ TEST(CanvasWidget, ShowsTheSurfaceAfterEveryKindOfStroke) {
     };
     const Color colours[] = {rgb(250, 20, 20), rgb(20, 250, 20), kWhite, rgb(1, 2, 3)};
     for (int stroke = 0; stroke < 60; ++stroke) {
-        window.core().selectTool(kFirstTool + stroke % 6);
-        window.core().settings.lineWidth = 1 + stroke % 33;
-        window.core().settings.penColor = colours[stroke % 4];
+        window.lumipad().selectTool(kFirstTool + stroke % 6);
+        window.lumipad().settings.lineWidth = 1 + stroke % 33;
+        window.lumipad().settings.penColor = colours[stroke % 4];
         QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, point().toPoint());
         for (int move = 0; move < 3; ++move) {
             QMouseEvent event(QEvent::MouseMove, point(), canvas->mapToGlobal(point()),
@@ -46,11 +46,11 @@ TEST(CanvasWidget, ShowsTheSurfaceAfterEveryKindOfStroke) {
             QApplication::sendEvent(canvas, &event);
         }
         QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, point().toPoint());
-        if (stroke % 10 == 9) window.core().dispatch({kUndoButton, {}});
+        if (stroke % 10 == 9) window.lumipad().dispatch({kUndoButton, {}});
     }
     const QImage shown = canvas->grab().toImage();
     ASSERT_EQ(shown.size(), QSize(480, 480));
-    EXPECT_EQ(differingPixels(shown, window.core().canvas), 0);
+    EXPECT_EQ(differingPixels(shown, window.lumipad().canvas), 0);
 }
 
 TEST(ScreenMirror, RepaintsOnlyBandsThatReallyChanged) {

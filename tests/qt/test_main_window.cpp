@@ -47,7 +47,7 @@ TEST(MainWindow, At144DpiThePictureStaysInTheCanvasTopLeft) {
     EXPECT_EQ(window.canvas()->size(), QSize(720, 720));
     EXPECT_EQ(window.swatch(kPenSwatch)->size(), QSize(63, 63));
     EXPECT_EQ(window.swatch(kPenSwatch)->image().size(), QSize(39, 39));
-    const Raster& surface = window.core().canvas;
+    const Raster& surface = window.lumipad().canvas;
     EXPECT_EQ(surface.width(), 720);
     // Black picture in the top-left 480 × 480, the rest of the control still white.
     EXPECT_EQ(surface.pixel(479, 479), kBlack);
@@ -67,7 +67,7 @@ TEST(MainWindow, StartsWithSettingsShownAndNoToolPressed) {
     }
     EXPECT_EQ(window.swatch(kPenSwatch)->image().pixelColor(5, 5), QColor(Qt::white));
     EXPECT_EQ(window.swatch(kBackgroundSwatch)->image().pixelColor(5, 5), QColor(Qt::black));
-    EXPECT_EQ(window.core().settings.currentTool, kBrushTool);
+    EXPECT_EQ(window.lumipad().settings.currentTool, kBrushTool);
     EXPECT_EQ(window.canvas()->cursor().shape(), Qt::CrossCursor);
     const QImage icon = window.windowIcon().pixmap(48, 48).toImage();
     EXPECT_EQ(icon.size(), QSize(48, 48));
@@ -90,7 +90,7 @@ TEST(MainWindow, ClickingToolButtonsKeepsExactlyOnePressed) {
             EXPECT_EQ(window.button(tool)->isChecked(), tool == step.pressed)
                 << "after clicking " << step.click << ", tool " << tool;
         }
-        EXPECT_EQ(window.core().settings.currentTool, step.pressed);
+        EXPECT_EQ(window.lumipad().settings.currentTool, step.pressed);
     }
 }
 

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/qt/raster_image.h"
+
 namespace lumipad {
 
 namespace {
@@ -37,9 +39,7 @@ void CanvasWidget::setSurface(const Raster* surface) {
         return;
     }
     mirror_.reset(*surface_);
-    const Raster& shown = mirror_.shown();
-    screenImage_ = QImage(shown.data(), shown.width(), shown.height(),
-                          static_cast<qsizetype>(shown.stride()), QImage::Format_RGB888);
+    screenImage_ = wrapRaster(mirror_.shown());
     update();
 }
 

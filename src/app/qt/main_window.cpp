@@ -34,9 +34,9 @@ MainWindow::MainWindow(ScreenDpi dpi)
 
     buildControls();
     ui_ = std::make_unique<QtUi>(*this);
-    core_ = std::make_unique<Lumipad>(*ui_, layout_);
-    canvas()->setSurface(&core_->canvas);
-    core_->startUp();
+    lumipad_ = std::make_unique<Lumipad>(*ui_, layout_);
+    canvas()->setSurface(&lumipad_->canvas);
+    lumipad_->startUp();
 }
 
 MainWindow::~MainWindow() {
@@ -46,68 +46,59 @@ MainWindow::~MainWindow() {
 
 void MainWindow::buildControls() {
     for (const ControlSpec& entry : kControls) {
-        const int number = entry.number;
-        QWidget* widget = nullptr;
-        switch (entry.kind) {
-            case ControlKind::Canvas:
-                widget = new CanvasWidget(this, [this](const CanvasEvent& e) {
-                    dispatch({kCanvas, e});
-                });
-                break;
-            case ControlKind::ImageButton: {
-                auto* button = new SwatchButton(this);
-                connect(button, &QPushButton::clicked, this, [this, number] {
-                    dispatch({number, {}});
-                });
-                widget = button;
-                break;
-            }
-            case ControlKind::Label: {
-                auto* label = new QLabel(QString::fromUtf8(entry.caption), this);
-                label->setAlignment(Qt::AlignCenter);
-                widget = label;
-                break;
-            }
-            case ControlKind::TrackBar: {
-                auto* slider = new QSlider(Qt::Horizontal, this);
-                if (number == kWidthSlider) {
-                    slider->setRange(kWidthSliderMin, kWidthSliderMax);
-                } else {
-                    slider->setRange(kGridSliderMin, kGridSliderMax);
-                }
-                slider->setPageStep(1);
-                // Every change the user makes, also while dragging, and the end of a drag.
-                connect(slider, &QSlider::valueChanged, this, [this, number] {
-                    dispatch({number, {}});
-                });
-                connect(slider, &QSlider::sliderReleased, this, [this, number] {
-                    dispatch({number, {}});
-                });
-                widget = slider;
-                break;
-            }
-            case ControlKind::ToggleButton:
-            case ControlKind::PushButton: {
-                auto* button = new QPushButton(QString::fromUtf8(entry.caption), this);
-                button->setCheckable(entry.kind == ControlKind::ToggleButton);
-                button->setAutoDefault(false);
-                connect(button, &QPushButton::clicked, this, [this, number] {
-                    dispatch({number, {}});
-                });
-                widget = button;
-                break;
-            }
-        }
-        const PixelRect& r = layout_.controls[static_cast<std::size_t>(number)];
+        QWidget* widget = makeControl(entry);
+        const auto number = static_cast<std::size_t>(entry.number);
+        const PixelRect& r = layout_.controls[number];
         widget->setGeometry(r.x, r.y, r.width, r.height);
         widget->setObjectName(QString::fromUtf8(entry.name));
         if (entry.tooltip != nullptr) widget->setToolTip(QString::fromUtf8(entry.tooltip));
-        controls_[static_cast<std::size_t>(number)] = widget;
+        controls_[number] = widget;
     }
 }
 
+QWidget* MainWindow::makeControl(const ControlSpec& entry) {
+    const int number = entry.number;
+    const auto dispatchClick = [this, number] { dispatch({number, {}}); };
+    switch (entry.kind) {
+        case ControlKind::Canvas:
+            return new CanvasWidget(this, [this](const CanvasEvent& e) { dispatch({kCanvas, e}); });
+        case ControlKind::ImageButton: {
+            auto* button = new SwatchButton(this);
+            connect(button, &QPushButton::clicked, this, dispatchClick);
+            return button;
+        }
+        case ControlKind::Label: {
+            auto* label = new QLabel(QString::fromUtf8(entry.caption), this);
+            label->setAlignment(Qt::AlignCenter);
+            return label;
+        }
+        case ControlKind::TrackBar: {
+            auto* slider = new QSlider(Qt::Horizontal, this);
+            if (number == kWidthSlider) {
+                slider->setRange(kWidthSliderMin, kWidthSliderMax);
+            } else {
+                slider->setRange(kGridSliderMin, kGridSliderMax);
+            }
+            slider->setPageStep(1);
+            // Every change the user makes, also while dragging, and the end of a drag.
+            connect(slider, &QSlider::valueChanged, this, dispatchClick);
+            connect(slider, &QSlider::sliderReleased, this, dispatchClick);
+            return slider;
+        }
+        case ControlKind::ToggleButton:
+        case ControlKind::PushButton: {
+            auto* button = new QPushButton(QString::fromUtf8(entry.caption), this);
+            button->setCheckable(entry.kind == ControlKind::ToggleButton);
+            button->setAutoDefault(false);
+            connect(button, &QPushButton::clicked, this, dispatchClick);
+            return button;
+        }
+    }
+    return nullptr;
+}
+
 void MainWindow::dispatch(const ControlEvent& event) {
-    if (core_) core_->dispatch(event);
+    if (lumipad_) lumipad_->dispatch(event);
 }
 
 void MainWindow::showCentred() {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/controls.h"
 #include "app/events.h"
 #include "app/layout.h"
 
@@ -35,17 +36,17 @@ class MainWindow : public QWidget {
     QLabel* label(int number) const;
     QSlider* slider(int number) const;
     QAbstractButton* button(int number) const;
-    const Layout& layout() const { return layout_; }
-    Lumipad& core() { return *core_; }
+    Lumipad& lumipad() { return *lumipad_; }
 
   private:
     void buildControls();
+    QWidget* makeControl(const ControlSpec& entry);
     void dispatch(const ControlEvent& event);
 
     Layout layout_;
     std::array<QWidget*, kControlCount> controls_{};
     std::unique_ptr<QtUi> ui_;
-    std::unique_ptr<Lumipad> core_;
+    std::unique_ptr<Lumipad> lumipad_;
 };
 
 }  // namespace lumipad

@@ -10,17 +10,12 @@
 #include "app/qt/canvas_widget.h"
 #include "app/qt/file_dialogs.h"
 #include "app/qt/main_window.h"
+#include "app/qt/raster_image.h"
 #include "app/qt/swatch_button.h"
 
 namespace lumipad {
 
 namespace {
-
-QImage toQImage(const Raster& raster) {
-    const QImage view(raster.data(), raster.width(), raster.height(),
-                      static_cast<qsizetype>(raster.stride()), QImage::Format_RGB888);
-    return view.copy();
-}
 
 QColor toQColor(Color c) { return QColor(red(c), green(c), blue(c)); }
 
@@ -56,7 +51,7 @@ void QtUi::setSliderPosition(int control, int position) {
 }
 
 void QtUi::setButtonImage(int control, const Raster& image) {
-    if (SwatchButton* button = window_.swatch(control)) button->setImage(toQImage(image));
+    if (SwatchButton* button = window_.swatch(control)) button->setImage(wrapRaster(image).copy());
 }
 
 std::optional<Color> QtUi::chooseColor(Color initial) {
