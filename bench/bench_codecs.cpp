@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "files/codecs.h"
 #include "files/formats.h"
+#include "files/picture_file.h"
 
 namespace lumipad {
 namespace {

@@ -1,4 +1,4 @@
-// The pieces behind codecs.h: recognising a file, one decoder and one encoder per format, and
+// The pieces behind picture_file.h: recognising a file, one decoder and one encoder per format, and
 // the limits every decoder applies before it allocates. Tests, the benchmark and the fuzzer use
 // these directly.
 #pragma once

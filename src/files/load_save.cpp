@@ -11,7 +11,7 @@
 
 #include "app/controls.h"
 #include "app/lumipad.h"
-#include "files/codecs.h"
+#include "files/picture_file.h"
 
 namespace lumipad {
 

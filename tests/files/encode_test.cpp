@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "files/codecs.h"
 #include "files/fixtures.h"
 #include "files/formats.h"
+#include "files/picture_file.h"
 
 namespace lumipad {
 namespace {

@@ -6,9 +6,9 @@
 #include <climits>
 #include <filesystem>
 
-#include "files/codecs.h"
 #include "files/fixtures.h"
 #include "files/formats.h"
+#include "files/picture_file.h"
 #include "files/sample_files.h"
 
 namespace lumipad {

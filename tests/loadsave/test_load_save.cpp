@@ -17,8 +17,8 @@
 #include "app/layout.h"
 #include "app/lumipad.h"
 #include "fake_ui.h"
-#include "files/codecs.h"
 #include "files/load_save.h"
+#include "files/picture_file.h"
 #include "loadsave/bmp_bytes.h"
 #include "temp_dir.h"
 

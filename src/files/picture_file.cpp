@@ -1,4 +1,4 @@
-#include "files/codecs.h"
+#include "files/picture_file.h"
 
 #include <sys/mman.h>
 
