@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "files/formats.h"
+#include "files/codecs.h"
 #include "files/picture_file.h"
 
 namespace lumipad {

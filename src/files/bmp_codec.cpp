@@ -2,7 +2,7 @@
 #include <climits>
 
 #include "files/bitmap_rows.h"
-#include "files/formats.h"
+#include "files/codecs.h"
 #include "files/le_bytes.h"
 
 namespace lumipad {

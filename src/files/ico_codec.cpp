@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "files/bitmap_rows.h"
-#include "files/formats.h"
+#include "files/codecs.h"
 #include "files/le_bytes.h"
 
 namespace lumipad {

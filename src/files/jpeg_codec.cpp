@@ -11,7 +11,7 @@
 // After <cstdio>: jpeglib.h expects FILE and size_t to be declared already.
 #include <jpeglib.h>
 
-#include "files/formats.h"
+#include "files/codecs.h"
 
 namespace lumipad {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <new>
 
-#include "files/formats.h"
+#include "files/codecs.h"
 
 namespace lumipad {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <new>
 
-#include "files/formats.h"
+#include "files/codecs.h"
 
 namespace lumipad {
 

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "files/formats.h"
+#include "files/codecs.h"
 #include "files/le_bytes.h"
 
 namespace lumipad {

@@ -1,8 +1,8 @@
 // What our readers make of each kind of file.
 #include <gtest/gtest.h>
 
+#include "files/codecs.h"
 #include "files/fixtures.h"
-#include "files/formats.h"
 #include "files/picture_file.h"
 
 namespace lumipad {

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "files/codecs.h"
 #include "files/fixtures.h"
-#include "files/formats.h"
 #include "files/picture_file.h"
 
 namespace lumipad {

@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "files/codecs.h"
 #include "files/fixtures.h"
-#include "files/formats.h"
 #include "files/picture_file.h"
 
 namespace lumipad {

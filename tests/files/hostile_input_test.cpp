@@ -6,8 +6,8 @@
 #include <climits>
 #include <filesystem>
 
+#include "files/codecs.h"
 #include "files/fixtures.h"
-#include "files/formats.h"
 #include "files/picture_file.h"
 #include "files/sample_files.h"
 
