@@ -1,54 +1,42 @@
-// The pieces behind picture_file.h: recognising a file, one decoder and one encoder per format, and
-// the limits every decoder applies before it allocates. Tests, the benchmark and the fuzzer use
-// these directly.
+// The codecs behind picture_file.h. Each kind of file has an "is this mine", judged by its
+// first bytes alone, and a decoder; PNG, JPEG and BMP also an encoder. Tests, the benchmark and
+// the fuzzer use these directly.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string>
-#include <vector>
 
 #include "drawing/raster.h"
-#include "files/file_io.h"
+#include "files/decoding.h"
 #include "files/picture.h"
 
 namespace lumipad {
 
-// No header may make a decoder allocate more than this. 65,535 per side lets every JPEG through
-// (its own limit is 65,500); 2^28 pixels (16,384²) is well above any camera's picture and keeps
-// the largest picture, four channels, at 1 GiB. libjpeg's own working memory is held to four
-// bytes per allowed pixel as well.
-struct DecodeLimits {
-    std::int64_t maxSide = 65535;
-    std::int64_t maxPixels = std::int64_t{1} << 28;
-};
-
+// False when either side is below one pixel or the picture is beyond the limits.
 bool withinLimits(std::int64_t width, std::int64_t height, const DecodeLimits& limits);
-// A black picture; nullopt when the size is outside the limits or memory runs out.
-std::optional<Picture> makePicture(std::int64_t width, std::int64_t height, int channels,
-                                   const DecodeLimits& limits);
+// A black picture: BadSize below one pixel a side, TooLarge beyond the limits, OutOfMemory.
+Decoded makePicture(std::int64_t width, std::int64_t height, int channels,
+                    const DecodeLimits& limits);
+
+bool isIcon(std::span<const std::uint8_t> bytes);
+bool isBmp(std::span<const std::uint8_t> bytes);
+bool isJpeg(std::span<const std::uint8_t> bytes);
+bool isPng(std::span<const std::uint8_t> bytes);
 
 enum class FileKind { Unknown, Icon, Bmp, Jpeg, Png };
-// Decided by the first bytes alone, in the order icon, BMP, JPEG, PNG.
+// Decided by the first bytes alone, asking icon, BMP, JPEG and PNG in that order.
 FileKind recognise(std::span<const std::uint8_t> bytes);
 
-std::optional<Picture> decodeImage(std::span<const std::uint8_t> bytes, const DecodeLimits& limits);
-std::optional<Picture> decodePng(std::span<const std::uint8_t> bytes, const DecodeLimits& limits);
-std::optional<Picture> decodeJpeg(std::span<const std::uint8_t> bytes, const DecodeLimits& limits);
-std::optional<Picture> decodeBmp(std::span<const std::uint8_t> bytes, const DecodeLimits& limits);
-std::optional<Picture> decodeIcon(std::span<const std::uint8_t> bytes, const DecodeLimits& limits);
-
-using Bytes = std::vector<std::uint8_t>;
+// Each refuses bytes that are not its own kind with UnknownKind, and never throws.
+Decoded decodePng(std::span<const std::uint8_t> bytes, const DecodeLimits& limits);
+Decoded decodeJpeg(std::span<const std::uint8_t> bytes, const DecodeLimits& limits);
+Decoded decodeBmp(std::span<const std::uint8_t> bytes, const DecodeLimits& limits);
+Decoded decodeIcon(std::span<const std::uint8_t> bytes, const DecodeLimits& limits);
 
 // Complete files in memory; nullopt when the library fails or the raster is empty.
-std::optional<Bytes> encodeImage(const Raster& picture, SaveFormat format, int quality);
 std::optional<Bytes> encodePng(const Raster& picture);
 std::optional<Bytes> encodeJpeg(const Raster& picture, int quality);
 std::optional<Bytes> encodeBmp(const Raster& picture);
-
-// saveImage with a chosen way of reaching the disk.
-bool saveImage(const Raster& picture, const std::string& path, SaveFormat format, int quality,
-               const FileOutput& output);
 
 }  // namespace lumipad

@@ -120,7 +120,7 @@ void loadPicture(Lumipad& app) {
     if (app.settings.fileName.empty()) return;
 
     std::optional<CanvasPicture> picture;
-    if (const std::optional<Picture> decoded = loadImage(app.settings.fileName)) {
+    if (const Decoded decoded = loadImage(app.settings.fileName)) {
         picture = toCanvasPicture(*decoded);
     }
     if (!picture) {
