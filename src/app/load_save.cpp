@@ -11,7 +11,7 @@
 #include "app/file_names.h"
 #include "app/lumipad.h"
 #include "app/undo.h"
-#include "files/codecs.h"
+#include "files/picture_file.h"
 
 namespace lumipad {
 
@@ -100,7 +100,7 @@ void loadPicture(Lumipad& app) {
     if (app.settings.fileName.empty()) return;
 
     std::optional<CanvasPicture> picture;
-    if (const auto decoded = loadImage(app.settings.fileName)) {
+    if (const Decoded decoded = loadImage(app.settings.fileName)) {
         picture = toCanvasPicture(*decoded);
     }
     if (!picture) {

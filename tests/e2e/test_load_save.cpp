@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "e2e/x_session.h"
 #include "app/bmp_bytes.h"
+#include "e2e/x_session.h"
 #include "temp_dir.h"
 
 namespace lumipad::e2e {
