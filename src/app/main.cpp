@@ -4,7 +4,6 @@
 #include <QColorDialog>
 #include <QScreen>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -44,6 +43,19 @@ const char* missingDisplay() {
     return nullptr;
 }
 
+// Nothing is kept between runs, yet Qt's dialogs read and write the folders and custom colours
+// they remember in Qt's settings files. A path below /dev/null can never be a folder: every
+// read finds nothing, every write fails, and no run leaves a file behind, however it ends.
+void keepNoSettings() {
+    const QString nowhere = QStringLiteral("/dev/null/lumipad-keeps-no-settings");
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
+            QSettings::setPath(format, scope, nowhere);
+    }
+    for (int i = 0; i < QColorDialog::customCount(); ++i)
+        QColorDialog::setCustomColor(i, Qt::black);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -59,13 +71,7 @@ int main(int argc, char** argv) {
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("lumipad"));
 
-    // Nothing is kept between runs: Qt's dialogs would remember folders and custom colours in
-    // the user's settings, so they get an empty place that is gone when the program ends.
-    QTemporaryDir noSettings;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, noSettings.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, noSettings.path());
-    for (int i = 0; i < QColorDialog::customCount(); ++i)
-        QColorDialog::setCustomColor(i, Qt::black);
+    keepNoSettings();
 
     const QScreen* screen = QGuiApplication::primaryScreen();
     const lumipad::ScreenDpi dpi =

@@ -27,14 +27,14 @@ int ignoreXErrors(Display*, XErrorEvent*) { return 0; }
 // A child started here must not outlive a test process that dies early.
 void dieWithParent() { prctl(PR_SET_PDEATHSIG, SIGKILL); }
 
-std::optional<int> waitChild(pid_t pid, std::chrono::milliseconds timeout, bool& signalled) {
+std::optional<int> waitChild(pid_t pid, std::chrono::milliseconds timeout, int& endSignal) {
     const auto deadline = Clock::now() + timeout;
     while (true) {
         int status = 0;
         const pid_t r = waitpid(pid, &status, WNOHANG);
         if (r == pid) {
             if (WIFEXITED(status)) return WEXITSTATUS(status);
-            signalled = true;
+            if (WIFSIGNALED(status)) endSignal = WTERMSIG(status);
             return std::nullopt;
         }
         if (r < 0 || Clock::now() > deadline) return std::nullopt;
@@ -215,9 +215,13 @@ Program::~Program() {
 }
 
 std::optional<int> Program::waitExit(std::chrono::milliseconds timeout) {
-    const std::optional<int> status = waitChild(pid_, timeout, signalled_);
-    exited_ = status.has_value() || signalled_;
+    const std::optional<int> status = waitChild(pid_, timeout, endSignal_);
+    exited_ = status.has_value() || endSignal_ != 0;
     return status;
+}
+
+bool Program::sendSignal(int signal) const {
+    return pid_ > 0 && !exited_ && kill(pid_, signal) == 0;
 }
 
 std::string Program::stderrText() const {
