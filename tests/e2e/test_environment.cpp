@@ -1,9 +1,13 @@
-// The real program and its surroundings: no run leaves a file or folder behind, however it ends.
+// The real program and its surroundings: the one line it prints when no window system can show
+// its window, and that no run leaves a file or folder behind, however it ends.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QLibraryInfo>
+
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,6 +25,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 const std::string kTitlePrefix = "Lumipad v1.1 beta - ";
+const std::string kPrefix = "lumipad: cannot open the main window: ";
 
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -29,6 +34,74 @@ bool eventually(const std::function<bool()>& condition, std::chrono::millisecond
         std::this_thread::sleep_for(20ms);
     }
     return true;
+}
+
+// A copy of the program whose Qt looks for platform plugins only where a qt.conf beside it
+// says: a folder with the X11 plugin and, if asked, the Wayland one. The test so decides
+// whether Wayland support is installed, whatever this machine has.
+std::string programWithPlatforms(const test::TempDir& folder, bool withWayland) {
+    const fs::path platforms = fs::path(folder / "plugins") / "platforms";
+    fs::create_directories(platforms);
+    const fs::path installed =
+        fs::path(QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString()) / "platforms";
+    std::vector<std::string> plugins = {"libqxcb.so"};
+    if (withWayland) plugins.push_back("libqwayland-generic.so");
+    for (const std::string& plugin : plugins) {
+        if (!fs::exists(installed / plugin))
+            throw std::runtime_error((installed / plugin).string() + " is not installed");
+        fs::create_symlink(installed / plugin, platforms / plugin);
+    }
+    fs::create_directory(folder / "bin");
+    fs::copy_file(LUMIPAD_BINARY, folder / "bin/lumipad");
+    std::ofstream(folder / "bin/qt.conf") << "[Paths]\nPlugins = " << (folder / "plugins") << "\n";
+    return folder / "bin/lumipad";
+}
+
+TEST(Environment, WithoutADisplayNamesWhatIsMissing) {
+    struct Case {
+        const char* what;
+        bool withWayland;
+        std::vector<std::pair<std::string, std::string>> env;
+        std::string reason;
+    };
+    const std::string noX = "no X display reachable (DISPLAY is not set)";
+    const std::string noWaylandSupport = "no Wayland support installed (qt6-wayland)";
+    const Case cases[] = {
+        {"nothing at all", false, {}, noWaylandSupport + " and " + noX},
+        {"no Wayland support, an unreachable X display",
+         false,
+         {{"DISPLAY", ":4093"}},
+         noWaylandSupport + " and no X display reachable (DISPLAY is :4093)"},
+        {"Wayland asked for but not installed",
+         false,
+         {{"QT_QPA_PLATFORM", "wayland"}},
+         noWaylandSupport},
+        {"Wayland installed, outside a Wayland session", true, {}, noX},
+        {"Wayland installed, its display gone",
+         true,
+         {{"XDG_SESSION_TYPE", "wayland"}, {"WAYLAND_DISPLAY", "lumipad-test-gone"}},
+         "no Wayland display reachable (WAYLAND_DISPLAY is lumipad-test-gone) and " + noX},
+        {"X asked for, unreachable",
+         false,
+         {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":4093"}},
+         "no X display reachable (DISPLAY is :4093)"},
+    };
+    for (const Case& c : cases) {
+        test::TempDir folder;
+        fs::create_directory(folder / "run");
+        fs::permissions(folder / "run", fs::perms::owner_all);
+        std::vector<std::pair<std::string, std::string>> env = c.env;
+        env.emplace_back("TMPDIR", folder.path());
+        env.emplace_back("XDG_RUNTIME_DIR", folder / "run");
+        Program program(programWithPlatforms(folder, c.withWayland), env,
+                        {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE",
+                         "QT_PLUGIN_PATH", "QT_QPA_PLATFORM_PLUGIN_PATH"});
+        const std::optional<int> status = program.waitExit(20s);
+        ASSERT_TRUE(status.has_value())
+            << c.what << ": no plain exit, signal " << program.endSignal();
+        EXPECT_EQ(*status, 1) << c.what;
+        EXPECT_EQ(program.stderrText(), kPrefix + c.reason + "\n") << c.what;
+    }
 }
 
 // A user's session as the program sees it: the X server, and private folders for temporary
