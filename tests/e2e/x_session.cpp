@@ -198,6 +198,10 @@ Program::Program(const std::string& path,
     if (pid_ == 0) {
         dieWithParent();
         dup2(errFd, STDERR_FILENO);
+        // In a Wayland session Qt would show the program on the desktop the tests run in;
+        // it belongs on the test's own display, unless the test sets these itself.
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("XDG_SESSION_TYPE");
         for (const std::string& name : unset) unsetenv(name.c_str());
         for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
         execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
