@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a build tree and checks it the way a desktop will use it:
-# the control fields, the run-time dependencies, and the unpacked files (the program in
-# usr/bin, the desktop entry, the icons and the AppStream metainfo), each validated.
+# Builds the Debian package from a build tree and checks it the way a distribution and a desktop
+# will use it: lintian finds nothing to report, and the control fields, the run-time
+# dependencies and the unpacked files (the program in usr/bin, the desktop entry, the icons, the
+# AppStream metainfo, the manual page, the copyright file and the changelog) are as expected.
 # Usage: check-deb.sh BUILD_DIR SCRATCH_DIR LUMIPAD_BINARY PROJECT_VERSION
 set -euo pipefail
 fail() { echo "check-deb: $*" >&2; exit 1; }
@@ -44,6 +45,9 @@ expect_field Architecture "$(dpkg --print-architecture)"
 [ "$(basename "$deb")" = "lumipad_${version}_$(dpkg --print-architecture).deb" ] \
   || fail "file name $(basename "$deb") does not follow name_version_architecture.deb"
 
+# Lumipad runs on Wayland itself only with Qt's Wayland plugin; apt installs recommendations.
+[ "$(field Recommends)" = qt6-wayland ] || fail "Recommends is '$(field Recommends)', not qt6-wayland"
+
 # Run-time dependencies, as dpkg-shlibdeps found them in the binary.
 depends=$(field Depends)
 echo "check-deb: Depends: $depends"
@@ -60,9 +64,11 @@ echo "check-deb: files in the package:"
 (cd "$root" && find . -type f -o -type l | sort | sed 's|^\./|  |')
 
 icons=usr/share/icons/hicolor
+doc=usr/share/doc/lumipad
 for f in usr/bin/lumipad usr/share/applications/lumipad.desktop \
          $icons/48x48/apps/lumipad.png $icons/256x256/apps/lumipad.png \
-         $icons/scalable/apps/lumipad.svg usr/share/metainfo/org.lumipad.Lumipad.metainfo.xml; do
+         $icons/scalable/apps/lumipad.svg usr/share/metainfo/org.lumipad.Lumipad.metainfo.xml \
+         usr/share/man/man1/lumipad.1.gz $doc/copyright $doc/changelog.gz; do
   [ -s "$root/$f" ] || fail "$f is missing or empty"
 done
 [ -x "$root/usr/bin/lumipad" ] || fail "usr/bin/lumipad is not executable"
@@ -76,8 +82,22 @@ cmp -s "$root/$icons/48x48/apps/lumipad.png" "$here/icons/lumipad-48.png" \
 cmp -s "$root/$icons/256x256/apps/lumipad.png" "$here/icons/lumipad-256.png" \
   || fail "the 256x256 icon is not icons/lumipad-256.png"
 
+# The changelog's latest entry is this version: a new release needs an entry of its own.
+changelog_version=$(zcat "$root/$doc/changelog.gz" | dpkg-parsechangelog -l - -S Version)
+[ "$changelog_version" = "$version" ] \
+  || fail "the latest changelog entry is for $changelog_version, not $version (packaging/debian/changelog)"
+grep -qx 'License: MIT' "$root/$doc/copyright" || fail "the copyright file does not name the MIT licence"
+
 bash "$here/check-desktop.sh" "$root/usr/share/applications/lumipad.desktop"
 # Checks the metainfo together with the desktop entry it launches and the icons, as installed.
 appstreamcli validate-tree --no-net --pedantic --strict "$root" \
   || fail "appstreamcli validate-tree rejects the unpacked package"
+
+# lintian checks the package against Debian's policy: the copyright and changelog files, the
+# manual page, the hardening of the program and its stripping among much else. Every tag down to
+# info fails the check; one that cannot apply gets an override with its reason. Pedantic and
+# experimental tags are shown only.
+echo "check-deb: lintian --pedantic:"
+lintian --pedantic --display-info --display-experimental --fail-on error,warning,info "$deb" \
+  || fail "lintian reports problems in the package"
 echo "check-deb: ok"

@@ -1,15 +1,29 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Lumipad need, if any is
-# missing. Runs apt-get update only when something has to be installed.
+# Installs the Debian packages that Lumipad needs, if any is missing, and runs apt-get update
+# only when something has to be installed.
+#   scripts/install-deps.sh            what building, running and testing Lumipad need
+#   scripts/install-deps.sh --package  only what building its Debian package needs
 set -euo pipefail
 
+# Building the program and its package.
 packages=(
-  build-essential git cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format
+  build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev libpng-dev libjpeg-dev zlib1g-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool x11-utils libx11-dev fonts-dejavu-core
-  desktop-file-utils appstream dpkg-dev file
+  dpkg-dev file
 )
+case "${1:-}" in
+  --package) ;;
+  "")
+    packages+=(
+      git clang libclang-rt-14-dev clang-format
+      libgtest-dev libgmock-dev libbenchmark-dev
+      xvfb xdotool x11-utils libx11-dev fonts-dejavu-core
+      sway qt6-wayland jq
+      desktop-file-utils appstream lintian
+    )
+    ;;
+  *) echo "usage: $0 [--package]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

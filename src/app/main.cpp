@@ -2,9 +2,9 @@
 #include <unistd.h>
 #include <QApplication>
 #include <QColorDialog>
+#include <QDir>
 #include <QScreen>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -15,33 +15,96 @@ namespace {
 
 std::string lastPlatformWarning;
 
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : std::string(value);
+}
+
+bool mentions(const std::string& text, const char* word) {
+    return text.find(word) != std::string::npos;
+}
+
+// Whether Qt can find its Wayland platform plugin (Debian's qt6-wayland package) in the
+// folders it searches for platform plugins.
+bool waylandSupportInstalled() {
+    QStringList folders;
+    const QString pluginPath = qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH");
+    if (!pluginPath.isEmpty()) folders.append(pluginPath);
+    for (const QString& path : QCoreApplication::libraryPaths())
+        folders.append(path + "/platforms");
+    for (const QString& folder : folders) {
+        if (!QDir(folder).entryList({QStringLiteral("libqwayland*.so")}, QDir::Files).isEmpty())
+            return true;
+    }
+    return false;
+}
+
+std::string displaySetting(const char* variable) {
+    const std::string value = environment(variable);
+    return std::string(variable) + (value.empty() ? " is not set" : " is " + value);
+}
+
+// What is missing when Qt could start none of the window systems it tried: Wayland support, a
+// Wayland display, an X display, or both kinds. Without QT_QPA_PLATFORM, Qt tries Wayland only
+// in a Wayland session and X always. Empty when another platform was asked for: Qt's own
+// reason then says more.
+std::string missingDisplay() {
+    const std::string platform = environment("QT_QPA_PLATFORM");
+    const bool chosen = !platform.empty();
+    const bool wantsWayland = !chosen || mentions(platform, "wayland");
+    const bool triedWayland = chosen ? wantsWayland : environment("XDG_SESSION_TYPE") == "wayland";
+    const bool triedX = !chosen || mentions(platform, "xcb");
+
+    std::string missing;
+    if (wantsWayland && !waylandSupportInstalled()) {
+        missing = "no Wayland support installed (qt6-wayland)";
+    } else if (triedWayland) {
+        missing = "no Wayland display reachable (" + displaySetting("WAYLAND_DISPLAY") + ")";
+    }
+    if (triedX) {
+        if (!missing.empty()) missing += " and ";
+        missing += "no X display reachable (" + displaySetting("DISPLAY") + ")";
+    }
+    return missing;
+}
+
+// The first line of a message from Qt: the error stays on one line.
+std::string firstLine(const QString& message) {
+    const std::string text = message.toStdString();
+    return text.substr(0, text.find('\n'));
+}
+
 // Qt ends the process with abort() when no platform can be started; we end it with a plain
 // message and a failure status instead, and no core dump.
-void onQtMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
+void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (type == QtFatalMsg) {
-        std::string reason =
-            lastPlatformWarning.empty() ? message.toStdString() : lastPlatformWarning;
+        std::string reason = missingDisplay();
+        if (reason.empty())
+            reason = lastPlatformWarning.empty() ? firstLine(message) : lastPlatformWarning;
         std::fprintf(stderr, "lumipad: cannot open the main window: %s\n", reason.c_str());
         std::fflush(stderr);
         _exit(EXIT_FAILURE);
     }
-    if (type == QtWarningMsg || type == QtCriticalMsg) {
-        lastPlatformWarning = message.toStdString();
+    // Only the platform plugins' own warnings explain a failed start; others (a missing
+    // XDG_RUNTIME_DIR, say) would hide the reason.
+    const bool fromPlatform =
+        context.category != nullptr && std::string(context.category).rfind("qt.qpa", 0) == 0;
+    if ((type == QtWarningMsg || type == QtCriticalMsg) && fromPlatform) {
+        lastPlatformWarning = firstLine(message);
     }
 }
 
-// The reason the X display cannot be reached when that is clear before Qt starts.
-const char* missingDisplay() {
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    const bool wantsX =
-        platform == nullptr || *platform == '\0' || std::string(platform).rfind("xcb", 0) == 0;
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if (wantsX && (display == nullptr || *display == '\0') &&
-        (wayland == nullptr || *wayland == '\0')) {
-        return "no display to show it on (DISPLAY is not set)";
+// Nothing is kept between runs, yet Qt's dialogs read and write the folders and custom colours
+// they remember in Qt's settings files. A path below /dev/null can never be a folder: every
+// read finds nothing, every write fails, and no run leaves a file behind, however it ends.
+void keepNoSettings() {
+    const QString nowhere = QStringLiteral("/dev/null/lumipad-keeps-no-settings");
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
+            QSettings::setPath(format, scope, nowhere);
     }
-    return nullptr;
+    for (int i = 0; i < QColorDialog::customCount(); ++i)
+        QColorDialog::setCustomColor(i, Qt::black);
 }
 
 }  // namespace
@@ -49,23 +112,12 @@ const char* missingDisplay() {
 int main(int argc, char** argv) {
     // Canvas pixels map one to one to screen pixels; the layout scales itself by the DPI.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    if (const char* reason = missingDisplay()) {
-        std::fprintf(stderr, "lumipad: cannot open the main window: %s\n", reason);
-        return EXIT_FAILURE;
-    }
     qInstallMessageHandler(onQtMessage);
     QApplication app(argc, argv);
     qInstallMessageHandler(nullptr);
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("lumipad"));
-
-    // Nothing is kept between runs: Qt's dialogs would remember folders and custom colours in
-    // the user's settings, so they get an empty place that is gone when the program ends.
-    QTemporaryDir noSettings;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, noSettings.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, noSettings.path());
-    for (int i = 0; i < QColorDialog::customCount(); ++i)
-        QColorDialog::setCustomColor(i, Qt::black);
+    keepNoSettings();
 
     const QScreen* screen = QGuiApplication::primaryScreen();
     const lumipad::ScreenDpi dpi =

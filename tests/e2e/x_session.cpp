@@ -27,14 +27,14 @@ int ignoreXErrors(Display*, XErrorEvent*) { return 0; }
 // A child started here must not outlive a test process that dies early.
 void dieWithParent() { prctl(PR_SET_PDEATHSIG, SIGKILL); }
 
-std::optional<int> waitChild(pid_t pid, std::chrono::milliseconds timeout, bool& signalled) {
+std::optional<int> waitChild(pid_t pid, std::chrono::milliseconds timeout, int& endSignal) {
     const auto deadline = Clock::now() + timeout;
     while (true) {
         int status = 0;
         const pid_t r = waitpid(pid, &status, WNOHANG);
         if (r == pid) {
             if (WIFEXITED(status)) return WEXITSTATUS(status);
-            signalled = true;
+            if (WIFSIGNALED(status)) endSignal = WTERMSIG(status);
             return std::nullopt;
         }
         if (r < 0 || Clock::now() > deadline) return std::nullopt;
@@ -198,6 +198,10 @@ Program::Program(const std::string& path,
     if (pid_ == 0) {
         dieWithParent();
         dup2(errFd, STDERR_FILENO);
+        // In a Wayland session Qt would show the program on the desktop the tests run in;
+        // it belongs on the test's own display, unless the test sets these itself.
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("XDG_SESSION_TYPE");
         for (const std::string& name : unset) unsetenv(name.c_str());
         for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
         execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
@@ -215,9 +219,13 @@ Program::~Program() {
 }
 
 std::optional<int> Program::waitExit(std::chrono::milliseconds timeout) {
-    const std::optional<int> status = waitChild(pid_, timeout, signalled_);
-    exited_ = status.has_value() || signalled_;
+    const std::optional<int> status = waitChild(pid_, timeout, endSignal_);
+    exited_ = status.has_value() || endSignal_ != 0;
     return status;
+}
+
+bool Program::sendSignal(int signal) const {
+    return pid_ > 0 && !exited_ && kill(pid_, signal) == 0;
 }
 
 std::string Program::stderrText() const {

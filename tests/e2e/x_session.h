@@ -62,14 +62,18 @@ class Program {
 
     // The exit status, or nullopt if it has not exited in time (or died by a signal).
     std::optional<int> waitExit(std::chrono::milliseconds timeout);
-    bool signalled() const { return signalled_; }
+    bool signalled() const { return endSignal_ != 0; }
+    // The signal that ended the program, 0 if none has.
+    int endSignal() const { return endSignal_; }
+    // Sends `signal` to the program; true if it was delivered.
+    bool sendSignal(int signal) const;
     std::string stderrText() const;
 
   private:
     pid_t pid_ = -1;
     std::string errPath_;
     bool exited_ = false;
-    bool signalled_ = false;
+    int endSignal_ = 0;
 };
 
 }  // namespace lumipad::e2e

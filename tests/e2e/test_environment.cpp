@@ -1,0 +1,205 @@
+// The real program and its surroundings: the one line it prints when no window system can show
+// its window, and that no run leaves a file or folder behind, however it ends.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QLibraryInfo>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "e2e/x_session.h"
+#include "temp_dir.h"
+
+namespace lumipad::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string kTitlePrefix = "Lumipad v1.1 beta - ";
+const std::string kPrefix = "lumipad: cannot open the main window: ";
+
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+// A copy of the program whose Qt looks for platform plugins only where a qt.conf beside it
+// says: a folder with the X11 plugin and, if asked, the Wayland one. The test so decides
+// whether Wayland support is installed, whatever this machine has.
+std::string programWithPlatforms(const test::TempDir& folder, bool withWayland) {
+    const fs::path platforms = fs::path(folder / "plugins") / "platforms";
+    fs::create_directories(platforms);
+    const fs::path installed =
+        fs::path(QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString()) / "platforms";
+    std::vector<std::string> plugins = {"libqxcb.so"};
+    if (withWayland) plugins.push_back("libqwayland-generic.so");
+    for (const std::string& plugin : plugins) {
+        if (!fs::exists(installed / plugin))
+            throw std::runtime_error((installed / plugin).string() + " is not installed");
+        fs::create_symlink(installed / plugin, platforms / plugin);
+    }
+    fs::create_directory(folder / "bin");
+    fs::copy_file(LUMIPAD_BINARY, folder / "bin/lumipad");
+    std::ofstream(folder / "bin/qt.conf") << "[Paths]\nPlugins = " << (folder / "plugins") << "\n";
+    return folder / "bin/lumipad";
+}
+
+TEST(Environment, WithoutADisplayNamesWhatIsMissing) {
+    struct Case {
+        const char* what;
+        bool withWayland;
+        std::vector<std::pair<std::string, std::string>> env;
+        std::string reason;
+    };
+    const std::string noX = "no X display reachable (DISPLAY is not set)";
+    const std::string noWaylandSupport = "no Wayland support installed (qt6-wayland)";
+    const Case cases[] = {
+        {"nothing at all", false, {}, noWaylandSupport + " and " + noX},
+        {"no Wayland support, an unreachable X display",
+         false,
+         {{"DISPLAY", ":4093"}},
+         noWaylandSupport + " and no X display reachable (DISPLAY is :4093)"},
+        {"Wayland asked for but not installed",
+         false,
+         {{"QT_QPA_PLATFORM", "wayland"}},
+         noWaylandSupport},
+        {"Wayland installed, outside a Wayland session", true, {}, noX},
+        {"Wayland installed, its display gone",
+         true,
+         {{"XDG_SESSION_TYPE", "wayland"}, {"WAYLAND_DISPLAY", "lumipad-test-gone"}},
+         "no Wayland display reachable (WAYLAND_DISPLAY is lumipad-test-gone) and " + noX},
+        {"X asked for, unreachable",
+         false,
+         {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":4093"}},
+         "no X display reachable (DISPLAY is :4093)"},
+    };
+    for (const Case& c : cases) {
+        test::TempDir folder;
+        fs::create_directory(folder / "run");
+        fs::permissions(folder / "run", fs::perms::owner_all);
+        std::vector<std::pair<std::string, std::string>> env = c.env;
+        env.emplace_back("TMPDIR", folder.path());
+        env.emplace_back("XDG_RUNTIME_DIR", folder / "run");
+        Program program(programWithPlatforms(folder, c.withWayland), env,
+                        {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE",
+                         "QT_PLUGIN_PATH", "QT_QPA_PLATFORM_PLUGIN_PATH"});
+        const std::optional<int> status = program.waitExit(20s);
+        ASSERT_TRUE(status.has_value())
+            << c.what << ": no plain exit, signal " << program.endSignal();
+        EXPECT_EQ(*status, 1) << c.what;
+        EXPECT_EQ(program.stderrText(), kPrefix + c.reason + "\n") << c.what;
+    }
+}
+
+// A user's session as the program sees it: the X server, and private folders for temporary
+// files, the home, the settings, the caches and the run-time files, all empty at the start.
+class Session {
+  public:
+    static constexpr const char* kPlaces[] = {"tmp", "home", "config", "cache", "run"};
+
+    explicit Session(const XServer& x) : x_(x) {
+        for (const char* place : kPlaces) fs::create_directory(folder_ / place);
+        fs::permissions(folder_ / "run", fs::perms::owner_all);
+        program_.emplace(
+            LUMIPAD_BINARY,
+            std::vector<std::pair<std::string, std::string>>{
+                {"DISPLAY", x.name()},
+                {"TMPDIR", folder_ / "tmp"},
+                {"HOME", folder_ / "home"},
+                {"XDG_CONFIG_HOME", folder_ / "config"},
+                {"XDG_CACHE_HOME", folder_ / "cache"},
+                {"XDG_RUNTIME_DIR", folder_ / "run"}},
+            std::vector<std::string>{"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"});
+    }
+
+    Program& program() { return *program_; }
+
+    bool start() {
+        const std::optional<Window> window = x_.waitForWindow(kTitlePrefix, 20s);
+        if (!window) return false;
+        main_ = *window;
+        int width = 0, height = 0;
+        return x_.innerGeometry(main_, left_, top_, width, height);
+    }
+
+    // Opens a dialog with the button at (x, y) of the window and cancels it with Escape.
+    bool openAndCancel(int x, int y, const std::string& title) {
+        if (!x_.xdotool(
+                {"mousemove", "--sync", std::to_string(left_ + x), std::to_string(top_ + y)}) ||
+            !x_.xdotool({"click", "1"}))
+            return false;
+        const std::optional<Window> dialog = x_.waitForWindow(title, 10s);
+        return dialog && x_.xdotool({"windowfocus", "--sync", std::to_string(*dialog)}) &&
+               x_.xdotool({"key", "Escape"}) &&
+               eventually([&] { return !x_.waitForWindow(title, 0ms); }, 5s);
+    }
+
+    void requestClose() const { x_.requestClose(main_); }
+
+    // Every file and folder the run has left in the private folders.
+    std::vector<std::string> leftovers() const {
+        std::vector<std::string> found;
+        for (const char* place : kPlaces) {
+            for (const auto& entry : fs::recursive_directory_iterator(folder_ / place))
+                found.push_back(entry.path());
+        }
+        return found;
+    }
+
+  private:
+    const XServer& x_;
+    test::TempDir folder_;
+    std::optional<Program> program_;
+    Window main_ = 0;
+    int left_ = 0, top_ = 0;
+};
+
+TEST(Environment, LeavesNothingBehindHoweverItEnds) {
+    XServer x;
+    ASSERT_TRUE(x.ok());
+    struct Case {
+        const char* what;
+        int signal;  // 0: the window is closed
+    };
+    const Case cases[] = {
+        {"window closed", 0}, {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+    for (const Case& c : cases) {
+        Session s(x);
+        ASSERT_TRUE(s.start()) << c.what << ": " << s.program().stderrText();
+        // Both dialogs would keep what they remember in Qt's settings.
+        ASSERT_TRUE(s.openAndCancel(490 + 21, 4 + 21, "Select Color")) << c.what;
+        ASSERT_TRUE(s.openAndCancel(490 + 55, 424 + 13, "Save Image...")) << c.what;
+
+        if (c.signal == 0) {
+            s.requestClose();
+        } else {
+            ASSERT_TRUE(s.program().sendSignal(c.signal)) << c.what;
+        }
+        const std::optional<int> status = s.program().waitExit(20s);
+        if (c.signal == 0) {
+            ASSERT_TRUE(status.has_value()) << c.what << ": signal " << s.program().endSignal();
+            EXPECT_EQ(*status, 0) << c.what << ": " << s.program().stderrText();
+        } else {
+            // Ended at once by the signal itself, as a parent such as a shell expects.
+            EXPECT_FALSE(status.has_value()) << c.what << ": exited with " << *status;
+            EXPECT_EQ(s.program().endSignal(), c.signal) << c.what;
+        }
+        for (const std::string& path : s.leftovers()) ADD_FAILURE() << c.what << " left " << path;
+    }
+}
+
+}  // namespace
+}  // namespace lumipad::e2e
