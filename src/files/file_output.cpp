@@ -171,8 +171,8 @@ int createTemporary(const std::string& folder, std::string& name) {
 // now: only root may hand a file to another owner, and only to a group the saver is in, and a
 // folder's default ACL may give the fresh file one the old file lacked.
 bool takesOverIdentity(int fd, const std::string& name, const struct stat& old) {
-    (void)::fchown(fd, old.st_uid, old.st_gid);  // checked below, with everything else
-    (void)::fchmod(fd, old.st_mode & 07777);
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) return false;
+    if (::fchmod(fd, old.st_mode & 07777) != 0) return false;
     struct stat now {};
     if (::fstat(fd, &now) != 0) return false;
     return now.st_uid == old.st_uid && now.st_gid == old.st_gid &&
