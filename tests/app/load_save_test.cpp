@@ -657,15 +657,12 @@ TEST(LoadSave, AfterALoadNoToolIsSelectedAndTheHistoryStartsFromThePicture) {
 
 TEST(LoadSave, OnAScaledCanvasOnlyThePictureSquareIsLoadedAndSaved) {
     Session s(144);
-    ASSERT_EQ(s.app.canvas.width(), 720);
-    const Raster before = s.app.canvas;
+    // The control is 720 pixels square; the surface only as large as the picture.
+    ASSERT_EQ(s.app.canvas.width(), kPictureSize);
+    ASSERT_EQ(s.app.canvas.height(), kPictureSize);
     writeBmp(s.at("big.bmp"), 1000, 1000, pattern);
     s.load(s.at("big.bmp"));
     EXPECT_EQ(mismatch(s.app.canvas, pattern), "");
-    // The control's pixels beyond the picture keep what they showed.
-    for (const auto& [x, y] : {std::pair{480, 0}, {719, 719}, {0, 480}, {600, 300}}) {
-        EXPECT_EQ(s.app.canvas.pixel(x, y), before.pixel(x, y)) << x << "," << y;
-    }
 
     s.save(s.at("copy.bmp"));
     const std::optional<Raster> saved = readBmp24(readBytes(s.at("copy.bmp")));

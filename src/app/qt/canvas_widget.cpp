@@ -54,13 +54,14 @@ void CanvasWidget::present(const Rect& changed) {
 
 void CanvasWidget::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    if (screenImage_.isNull()) {
-        painter.fillRect(event->rect(), Qt::white);
-        return;
-    }
     for (const QRect& rect : event->region()) {
         const QRect area = rect & screenImage_.rect();
-        painter.drawImage(area.topLeft(), screenImage_, area);
+        if (!area.isEmpty()) painter.drawImage(area.topLeft(), screenImage_, area);
+    }
+    // A scaled control is larger than the picture; beyond it the control stays as white as the
+    // surface was created, since nothing ever draws there.
+    for (const QRect& rect : event->region() - QRegion(screenImage_.rect())) {
+        painter.fillRect(rect, Qt::white);
     }
 }
 
