@@ -1,0 +1,53 @@
+#include "app/paste.h"
+
+#include <optional>
+
+#include "app/canvas_picture.h"
+#include "app/lumipad.h"
+#include "app/undo.h"
+#include "files/codecs.h"
+#include "files/formats.h"
+
+namespace lumipad {
+
+bool pasteSizeAllowed(std::int64_t width, std::int64_t height) {
+    return withinLimits(width, height, DecodeLimits{});
+}
+
+void pastePicture(Lumipad& app, const Picture& picture) {
+    const std::optional<CanvasPicture> part = toCanvasPicture(picture, true);
+    if (!part) {
+        refusePaste(app, PasteRefusal::Unreadable);
+        return;
+    }
+    if (!app.drawing.beginDrawing(Target::canvas())) return;
+    if (part->opacity.empty()) {
+        app.drawing.blitImage(part->colours, 0, 0);
+    } else {
+        app.drawing.blendImage(part->colours, part->opacity, 0, 0);
+    }
+    app.drawing.endDrawing();
+    runHistoryCommand(app, HistoryCommand::Save);
+}
+
+void pastePictureFile(Lumipad& app, std::span<const std::uint8_t> bytes) {
+    const std::optional<Picture> picture = decodeImage(bytes, DecodeLimits{});
+    if (!picture) {
+        refusePaste(app, PasteRefusal::Unreadable);
+        return;
+    }
+    pastePicture(app, *picture);
+}
+
+void refusePaste(Lumipad& app, PasteRefusal why) {
+    switch (why) {
+        case PasteRefusal::TooLarge:
+            app.ui.showMessage("Cannot paste image: the picture on the clipboard is too large.");
+            break;
+        case PasteRefusal::Unreadable:
+            app.ui.showMessage("Cannot paste image: the picture on the clipboard cannot be read.");
+            break;
+    }
+}
+
+}  // namespace lumipad
