@@ -81,9 +81,14 @@ CanvasEvent CanvasWidget::translate(QMouseEvent* event, CanvasEventKind kind) co
     return e;
 }
 
+void CanvasWidget::deliver(QMouseEvent* event, CanvasEventKind kind) {
+    heldButtons_ = buttonsOf(event->buttons());
+    sink_(translate(event, kind));
+}
+
 void CanvasWidget::mousePressEvent(QMouseEvent* event) {
     const bool left = event->button() == Qt::LeftButton;
-    sink_(translate(event, left ? CanvasEventKind::Press : CanvasEventKind::Other));
+    deliver(event, left ? CanvasEventKind::Press : CanvasEventKind::Other);
 }
 
 void CanvasWidget::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -91,13 +96,11 @@ void CanvasWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     mousePressEvent(event);
 }
 
-void CanvasWidget::mouseMoveEvent(QMouseEvent* event) {
-    sink_(translate(event, CanvasEventKind::Move));
-}
+void CanvasWidget::mouseMoveEvent(QMouseEvent* event) { deliver(event, CanvasEventKind::Move); }
 
 void CanvasWidget::mouseReleaseEvent(QMouseEvent* event) {
     const bool left = event->button() == Qt::LeftButton;
-    sink_(translate(event, left ? CanvasEventKind::Release : CanvasEventKind::Other));
+    deliver(event, left ? CanvasEventKind::Release : CanvasEventKind::Other);
 }
 
 }  // namespace lumipad

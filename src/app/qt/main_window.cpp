@@ -10,8 +10,11 @@
 
 #include "app/controls.h"
 #include "app/lumipad.h"
+#include "app/qt/about_box.h"
 #include "app/qt/canvas_widget.h"
+#include "app/qt/clipboard.h"
 #include "app/qt/qt_ui.h"
+#include "app/qt/shortcuts.h"
 #include "app/qt/swatch_button.h"
 #include "app/title.h"
 
@@ -37,6 +40,7 @@ MainWindow::MainWindow(ScreenDpi dpi)
     lumipad_ = std::make_unique<Lumipad>(*ui_, layout_);
     canvas()->setSurface(&lumipad_->canvas);
     lumipad_->startUp();
+    installShortcuts(*this, [this](ShortcutAction action) { runShortcut(action); });
 }
 
 MainWindow::~MainWindow() {
@@ -99,6 +103,35 @@ QWidget* MainWindow::makeControl(const ControlSpec& entry) {
 
 void MainWindow::dispatch(const ControlEvent& event) {
     if (lumipad_) lumipad_->dispatch(event);
+}
+
+void MainWindow::runShortcut(ShortcutAction action) {
+    // Checked here once for all: an Undo or a Load in the middle of a stroke would leave the
+    // stroke drawing over whatever came back.
+    if (canvas()->buttonHeld()) return;
+    switch (action) {
+        case ShortcutAction::Undo:
+            dispatch({kUndoButton, {}});
+            break;
+        case ShortcutAction::Redo:
+            dispatch({kRedoButton, {}});
+            break;
+        case ShortcutAction::Save:
+            dispatch({kSaveButton, {}});
+            break;
+        case ShortcutAction::Load:
+            dispatch({kLoadButton, {}});
+            break;
+        case ShortcutAction::Copy:
+            copyPictureToClipboard(lumipad_->canvas);
+            break;
+        case ShortcutAction::Paste:
+            pasteFromClipboard(*lumipad_);
+            break;
+        case ShortcutAction::About:
+            showAboutBox(this);
+            break;
+    }
 }
 
 void MainWindow::showCentred() {

@@ -20,6 +20,7 @@ class CanvasWidget;
 class Lumipad;
 class QtUi;
 class SwatchButton;
+enum class ShortcutAction;
 
 class MainWindow : public QWidget {
   public:
@@ -42,6 +43,8 @@ class MainWindow : public QWidget {
     void buildControls();
     QWidget* makeControl(const ControlSpec& entry);
     void dispatch(const ControlEvent& event);
+    // A keyboard shortcut; none does anything while a stroke is in progress.
+    void runShortcut(ShortcutAction action);
 
     Layout layout_;
     std::array<QWidget*, kControlCount> controls_{};
