@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "app/file_names.h"
 #include "app/qt/file_dialogs.h"
 #include "app/qt/main_window.h"
 #include "app/qt/qt_ui.h"
-#include "app/file_names.h"
 
 // Readable failure messages.
 static void PrintTo(const QString& text, std::ostream* out) {
