@@ -1,18 +1,23 @@
 #include "app/qt/main_window.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
+#include <QTimer>
 #include <QToolTip>
 #include <algorithm>
 
 #include "app/controls.h"
+#include "app/load_save.h"
 #include "app/lumipad.h"
 #include "app/qt/about_box.h"
 #include "app/qt/canvas_widget.h"
 #include "app/qt/clipboard.h"
+#include "app/qt/file_drop.h"
 #include "app/qt/qt_ui.h"
 #include "app/qt/shortcuts.h"
 #include "app/qt/swatch_button.h"
@@ -34,6 +39,7 @@ MainWindow::MainWindow(ScreenDpi dpi)
     face.setColor(QPalette::Window, face.color(QPalette::Button));
     setPalette(face);
     setAutoFillBackground(true);
+    setAcceptDrops(true);
 
     buildControls();
     ui_ = std::make_unique<QtUi>(*this);
@@ -132,6 +138,24 @@ void MainWindow::runShortcut(ShortcutAction action) {
             showAboutBox(this);
             break;
     }
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    // Ignored, the pointer shows that a drop would do nothing.
+    if (droppedFileName(event->mimeData())) event->acceptProposedAction();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
+    if (droppedFileName(event->mimeData())) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const std::optional<std::string> name = droppedFileName(event->mimeData());
+    if (!name) return;
+    event->acceptProposedAction();
+    // Loaded once the drop is over, so that the program the file came from is not kept
+    // waiting while a message about it is shown.
+    QTimer::singleShot(0, this, [this, file = *name] { loadPictureFile(*lumipad_, file); });
 }
 
 void MainWindow::showCentred() {

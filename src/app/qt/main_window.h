@@ -13,6 +13,9 @@
 class QLabel;
 class QSlider;
 class QAbstractButton;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 
 namespace lumipad {
 
@@ -38,6 +41,11 @@ class MainWindow : public QWidget {
     QSlider* slider(int number) const;
     QAbstractButton* button(int number) const;
     Lumipad& lumipad() { return *lumipad_; }
+
+  protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void buildControls();
