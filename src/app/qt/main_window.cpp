@@ -15,6 +15,7 @@
 #include "app/load_save.h"
 #include "app/lumipad.h"
 #include "app/qt/about_box.h"
+#include "app/qt/accessibility.h"
 #include "app/qt/canvas_widget.h"
 #include "app/qt/clipboard.h"
 #include "app/qt/file_drop.h"
@@ -46,6 +47,7 @@ MainWindow::MainWindow(ScreenDpi dpi)
     lumipad_ = std::make_unique<Lumipad>(*ui_, layout_);
     canvas()->setSurface(&lumipad_->canvas);
     lumipad_->startUp();
+    describeForScreenReaders(*this);
     installShortcuts(*this, [this](ShortcutAction action) { runShortcut(action); });
 }
 
