@@ -40,6 +40,9 @@ MainWindow::MainWindow(ScreenDpi dpi)
     face.setColor(QPalette::Window, face.color(QPalette::Button));
     setPalette(face);
     setAutoFillBackground(true);
+    // The tips help most while the user looks the window over, which is often before it is
+    // the active one.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     setAcceptDrops(true);
 
     buildControls();
