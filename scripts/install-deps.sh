@@ -7,7 +7,8 @@ packages=(
   build-essential git cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format
   qt6-base-dev libgl-dev libpng-dev libjpeg-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool x11-utils libx11-dev fonts-dejavu-core
+  xvfb xdotool x11-utils libx11-dev fonts-dejavu-core xclip
+  dbus at-spi2-core python3-dbus
   desktop-file-utils appstream dpkg-dev file
 )
 
