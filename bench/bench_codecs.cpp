@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "files/codecs.h"
-#include "files/formats.h"
+#include "files/picture_file.h"
 
 namespace lumipad {
 namespace {

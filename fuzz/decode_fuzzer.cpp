@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "files/formats.h"
+#include "files/picture_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // Smaller limits than the program's keep mutated headers from asking for hundreds of

@@ -9,7 +9,7 @@
 #include "app/file_names.h"
 #include "app/lumipad.h"
 #include "app/undo.h"
-#include "files/codecs.h"
+#include "files/picture_file.h"
 
 namespace lumipad {
 
@@ -54,7 +54,7 @@ bool copyCanvasToScratch(Lumipad& app) {
 // Loads the file named by the remembered name onto the canvas, or says why it cannot.
 void loadRememberedFile(Lumipad& app) {
     std::optional<CanvasPicture> picture;
-    if (const auto decoded = loadImage(app.settings.fileName)) {
+    if (const Decoded decoded = loadImage(app.settings.fileName)) {
         // Icons are the one kind of file drawn with their transparency.
         picture = toCanvasPicture(*decoded, decoded->isIcon);
     }

@@ -6,7 +6,7 @@
 #include "app/lumipad.h"
 #include "app/undo.h"
 #include "files/codecs.h"
-#include "files/formats.h"
+#include "files/picture_file.h"
 
 namespace lumipad {
 
@@ -31,7 +31,7 @@ void pastePicture(Lumipad& app, const Picture& picture) {
 }
 
 void pastePictureFile(Lumipad& app, std::span<const std::uint8_t> bytes) {
-    const std::optional<Picture> picture = decodeImage(bytes, DecodeLimits{});
+    const Decoded picture = decodeImage(bytes, DecodeLimits{});
     if (!picture) {
         refusePaste(app, PasteRefusal::Unreadable);
         return;

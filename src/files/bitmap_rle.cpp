@@ -47,14 +47,6 @@ class RunPainter {
     int row_ = 0;
 };
 
-// Pixel i of a run or literal group: a byte each for RLE8, the high then the low half of a
-// byte for RLE4.
-unsigned pixelOf(const std::uint8_t* bytes, int i, int bitsPerPixel) {
-    if (bitsPerPixel == 8) return bytes[i];
-    const std::uint8_t b = bytes[i / 2];
-    return (i & 1) ? b & 0x0fu : b >> 4;
-}
-
 }  // namespace
 
 bool decodeRunLengths(std::span<const std::uint8_t> data, int bitsPerPixel,
@@ -84,7 +76,7 @@ bool decodeRunLengths(std::span<const std::uint8_t> data, int bitsPerPixel,
             const std::size_t bytes = bitsPerPixel == 8 ? value : (value + 1u) / 2;
             if (data.size() - pos < bytes) return false;
             for (int i = 0; i < value; ++i)
-                painter.put(pixelOf(data.data() + pos, i, bitsPerPixel));
+                painter.put(indexAt(data.data() + pos, i, bitsPerPixel));
             pos += std::min(data.size() - pos, (bytes + 1) / 2 * 2);
         }
     }

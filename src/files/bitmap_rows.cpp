@@ -23,18 +23,18 @@ void putTableColor(std::span<const std::uint8_t> palette, unsigned index, std::u
     dst[2] = entry[0];
 }
 
-namespace {
-
-unsigned indexAt(const std::uint8_t* src, int x, int bitsPerPixel) {
+unsigned indexAt(const std::uint8_t* packed, int x, int bitsPerPixel) {
     switch (bitsPerPixel) {
         case 1:
-            return (src[x >> 3] >> (7 - (x & 7))) & 1u;
+            return (packed[x >> 3] >> (7 - (x & 7))) & 1u;
         case 4:
-            return (x & 1) ? src[x >> 1] & 0x0fu : src[x >> 1] >> 4;
+            return (x & 1) ? packed[x >> 1] & 0x0fu : packed[x >> 1] >> 4;
         default:
-            return src[x];
+            return packed[x];
     }
 }
+
+namespace {
 
 void putPacked16(std::uint8_t* dst, unsigned v, bool sixBitGreen) {
     if (sixBitGreen) {

@@ -32,6 +32,10 @@ std::uint64_t usedRowSize(std::int64_t width, int bitsPerPixel);
 void unpackRow(const RowFormat& format, const std::uint8_t* src, int width, std::uint8_t* dst,
                int step);
 
+// Entry x of packed 1-, 4- or 8-bit values (colour-table indices, mask bits), the most
+// significant bits leftmost.
+unsigned indexAt(const std::uint8_t* packed, int x, int bitsPerPixel);
+
 // Colour `index` of a four-byte-per-entry table as red, green, blue into dst.
 void putTableColor(std::span<const std::uint8_t> palette, unsigned index, std::uint8_t* dst);
 

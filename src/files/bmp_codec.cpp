@@ -1,9 +1,11 @@
 // BMP files: read in all the common forms, written as 24-bit, bottom row first.
 #include <climits>
+#include <cstdlib>
 
 #include "files/bitmap_rows.h"
-#include "files/formats.h"
+#include "files/codecs.h"
 #include "files/le_bytes.h"
+#include "files/out_of_memory.h"
 
 namespace lumipad {
 
@@ -22,6 +24,20 @@ struct BmpHeader {
     int bitsPerPixel = 0;
     std::uint32_t compression = 0;
 };
+
+std::optional<BmpHeader> readHeader(std::span<const std::uint8_t> bytes) {
+    if (!holds(bytes, 0, kFieldsEnd)) return std::nullopt;
+    const std::uint8_t* p = bytes.data();
+    return BmpHeader{le32(p + 10),  le32(p + 14), le32s(p + 18),
+                     le32s(p + 22), le16(p + 28), le32(p + 30)};
+}
+
+// A negative height stores the top row first; INT32_MIN has no positive counterpart.
+std::optional<DecodeError> checkSize(const BmpHeader& h, const DecodeLimits& limits) {
+    if (h.width <= 0 || h.height == 0 || h.height == INT32_MIN) return DecodeError::BadSize;
+    if (!withinLimits(h.width, std::abs(h.height), limits)) return DecodeError::TooLarge;
+    return std::nullopt;
+}
 
 enum class Encoding { Rows, Rle, Unsupported };
 
@@ -69,67 +85,91 @@ std::span<const std::uint8_t> colorTable(std::span<const std::uint8_t> bytes, co
 // One bit per pixel is always black and white: the colour table is not used.
 constexpr std::uint8_t kBlackWhite[8] = {0, 0, 0, 0, 255, 255, 255, 0};
 
-}  // namespace
+// How the pixel data is read: rows of one layout, run lengths, or not at all.
+struct PixelReader {
+    Encoding encoding = Encoding::Unsupported;
+    RowFormat rows;
+};
 
-std::optional<Picture> decodeBmp(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
-    if (!holds(bytes, 0, kFieldsEnd)) return std::nullopt;
-    const std::uint8_t* p = bytes.data();
-    BmpHeader h;
-    h.dataOffset = le32(p + 10);
-    h.infoSize = le32(p + 14);
-    h.width = le32s(p + 18);
-    h.height = le32s(p + 22);
-    h.bitsPerPixel = le16(p + 28);
-    h.compression = le32(p + 30);
-
-    // A negative height stores the top row first; INT32_MIN has no positive counterpart.
-    if (h.width <= 0 || h.height == 0 || h.height == INT32_MIN) return std::nullopt;
-    const bool bottomUp = h.height > 0;
-    const int width = h.width;
-    const int height = bottomUp ? h.height : -h.height;
-    if (!withinLimits(width, height, limits)) return std::nullopt;
-
+PixelReader chooseReader(std::span<const std::uint8_t> bytes, const BmpHeader& h) {
     RowLayout layout = RowLayout::Bgr;
     const Encoding encoding = encodingOf(h, layout);
-    const std::uint64_t rowSize = storedRowSize(width, h.bitsPerPixel);
-    if (encoding == Encoding::Rows) {
-        // Every pixel must be in the file; only the last row's padding may be missing.
-        const std::uint64_t needed =
-            rowSize * static_cast<std::uint64_t>(height - 1) + usedRowSize(width, h.bitsPerPixel);
-        if (!holds(bytes, h.dataOffset, needed)) return std::nullopt;
-    } else if (encoding == Encoding::Rle && h.dataOffset > bytes.size()) {
-        return std::nullopt;
-    }
-
-    auto picture = makePicture(width, height, 3, limits);
-    if (!picture) return std::nullopt;
-    std::uint8_t* out = picture->pixels.data();
-    const std::size_t outRow = static_cast<std::size_t>(width) * 3;
     const auto palette = h.bitsPerPixel == 1   ? std::span<const std::uint8_t>(kBlackWhite)
                          : h.bitsPerPixel <= 8 ? colorTable(bytes, h)
                                                : std::span<const std::uint8_t>();
+    return {encoding, {layout, h.bitsPerPixel, palette}};
+}
 
+// Every pixel must be in the file; only the last row's padding may be missing. Run lengths
+// are checked as they are read.
+bool dataPresent(std::span<const std::uint8_t> bytes, const BmpHeader& h, Encoding encoding) {
+    const int height = std::abs(h.height);
     switch (encoding) {
+        case Encoding::Rows:
+            return holds(
+                bytes, h.dataOffset,
+                storedRowSize(h.width, h.bitsPerPixel) * static_cast<std::uint64_t>(height - 1) +
+                    usedRowSize(h.width, h.bitsPerPixel));
+        case Encoding::Rle:
+            return h.dataOffset <= bytes.size();
+        case Encoding::Unsupported:
+            return true;
+    }
+    return true;
+}
+
+void unpackRows(std::span<const std::uint8_t> bytes, const BmpHeader& h, const RowFormat& format,
+                Picture& picture) {
+    const std::uint64_t rowSize = storedRowSize(picture.width, h.bitsPerPixel);
+    const std::size_t outRow = static_cast<std::size_t>(picture.width) * 3;
+    const bool bottomUp = h.height > 0;
+    for (int r = 0; r < picture.height; ++r) {
+        const std::uint8_t* stored = bytes.data() + h.dataOffset + rowSize * r;
+        const int y = bottomUp ? picture.height - 1 - r : r;
+        unpackRow(format, stored, picture.width,
+                  picture.pixels.data() + static_cast<std::size_t>(y) * outRow, 3);
+    }
+}
+
+Decoded decodeBmpPicture(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
+    if (!isBmp(bytes)) return DecodeError::UnknownKind;
+    const auto header = readHeader(bytes);
+    if (!header) return DecodeError::CutShort;
+    const BmpHeader& h = *header;
+    if (const auto error = checkSize(h, limits)) return *error;
+    const PixelReader reader = chooseReader(bytes, h);
+    if (!dataPresent(bytes, h, reader.encoding)) return DecodeError::CutShort;
+
+    auto picture = makePicture(h.width, std::abs(h.height), 3, limits);
+    if (!picture) return picture;
+    switch (reader.encoding) {
         case Encoding::Unsupported:
             // Forms we do not decode still give a picture of the stated size.
-            return picture;
+            break;
         case Encoding::Rle:
-            if (!decodeRunLengths(bytes.subspan(h.dataOffset), h.bitsPerPixel, palette, width,
-                                  height, bottomUp, out)) {
-                return std::nullopt;
+            if (!decodeRunLengths(bytes.subspan(h.dataOffset), h.bitsPerPixel, reader.rows.palette,
+                                  picture->width, picture->height, h.height > 0,
+                                  picture->pixels.data())) {
+                return DecodeError::CutShort;
             }
-            return picture;
-        case Encoding::Rows: {
-            const RowFormat format{layout, h.bitsPerPixel, palette};
-            for (int r = 0; r < height; ++r) {
-                const std::uint8_t* stored = p + h.dataOffset + rowSize * r;
-                const int y = bottomUp ? height - 1 - r : r;
-                unpackRow(format, stored, width, out + static_cast<std::size_t>(y) * outRow, 3);
-            }
-            return picture;
-        }
+            break;
+        case Encoding::Rows:
+            unpackRows(bytes, h, reader.rows, *picture);
+            break;
     }
-    return std::nullopt;
+    return picture;
+}
+
+}  // namespace
+
+bool isBmp(std::span<const std::uint8_t> bytes) {
+    const std::uint8_t* p = bytes.data();
+    return holds(bytes, 0, 10) && p[0] == 'B' && p[1] == 'M' && le16(p + 6) == 0 &&
+           le16(p + 8) == 0;
+}
+
+Decoded decodeBmp(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
+    return catchingOutOfMemory([&] { return decodeBmpPicture(bytes, limits); });
 }
 
 std::optional<Bytes> encodeBmp(const Raster& picture) {

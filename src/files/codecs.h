@@ -1,23 +1,42 @@
-// Reading PNG, JPEG, BMP and icon files, recognised by their content, and writing PNG, JPEG
-// and BMP files.
+// The codecs behind picture_file.h. Each kind of file has an "is this mine", judged by its
+// first bytes alone, and a decoder; PNG, JPEG and BMP also an encoder. Tests, the benchmark and
+// the fuzzer use these directly.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string>
 
 #include "drawing/raster.h"
+#include "files/decoding.h"
 #include "files/picture.h"
 
 namespace lumipad {
 
-// Reads the whole file and decodes it; nullopt for anything that is not a picture we can read.
-std::optional<Picture> loadImage(const std::string& path);
-std::optional<Picture> decodeImage(std::span<const std::uint8_t> bytes);
+// False when either side is below one pixel or the picture is beyond the limits.
+bool withinLimits(std::int64_t width, std::int64_t height, const DecodeLimits& limits);
+// A black picture: BadSize below one pixel a side, TooLarge beyond the limits, OutOfMemory.
+Decoded makePicture(std::int64_t width, std::int64_t height, int channels,
+                    const DecodeLimits& limits);
 
-// Writes `picture` as a complete file in `format`; quality 0 to 10 matters for JPEG only. On
-// failure nothing of an existing file of that name is lost.
-bool saveImage(const Raster& picture, const std::string& path, SaveFormat format, int quality);
+bool isIcon(std::span<const std::uint8_t> bytes);
+bool isBmp(std::span<const std::uint8_t> bytes);
+bool isJpeg(std::span<const std::uint8_t> bytes);
+bool isPng(std::span<const std::uint8_t> bytes);
+
+enum class FileKind { Unknown, Icon, Bmp, Jpeg, Png };
+// Decided by the first bytes alone, asking icon, BMP, JPEG and PNG in that order.
+FileKind recognise(std::span<const std::uint8_t> bytes);
+
+// Each refuses bytes that are not its own kind with UnknownKind, and never throws.
+Decoded decodePng(std::span<const std::uint8_t> bytes, const DecodeLimits& limits);
+Decoded decodeJpeg(std::span<const std::uint8_t> bytes, const DecodeLimits& limits);
+Decoded decodeBmp(std::span<const std::uint8_t> bytes, const DecodeLimits& limits);
+Decoded decodeIcon(std::span<const std::uint8_t> bytes, const DecodeLimits& limits);
+
+// Complete files in memory; nullopt when the library fails or the raster is empty.
+std::optional<Bytes> encodePng(const Raster& picture);
+std::optional<Bytes> encodeJpeg(const Raster& picture, int quality);
+std::optional<Bytes> encodeBmp(const Raster& picture);
 
 }  // namespace lumipad

@@ -10,8 +10,11 @@
 
 // After <cstdio>: jpeglib.h expects FILE and size_t to be declared already.
 #include <jpeglib.h>
+// After jpeglib.h: the message codes.
+#include <jerror.h>
 
-#include "files/formats.h"
+#include "files/codecs.h"
+#include "files/out_of_memory.h"
 
 namespace lumipad {
 
@@ -20,18 +23,51 @@ namespace {
 struct JpegFailure {
     jpeg_error_mgr manager;  // first, so that libjpeg's pointer to it is a pointer to us
     std::jmp_buf jump;
+    bool dataRanOut;    // libjpeg read past the end of the data
+    bool tooManyScans;  // stopped by limitScans
 };
 
-[[noreturn]] void jumpBack(j_common_ptr cinfo) {
-    std::longjmp(reinterpret_cast<JpegFailure*>(cinfo->err)->jump, 1);
-}
+JpegFailure* failureOf(j_common_ptr cinfo) { return reinterpret_cast<JpegFailure*>(cinfo->err); }
 
-void stayQuiet(j_common_ptr) {}
+[[noreturn]] void jumpBack(j_common_ptr cinfo) { std::longjmp(failureOf(cinfo)->jump, 1); }
+
+// Warnings and traces are never shown. libjpeg warns when its data runs out and goes on as if
+// the picture ended there; that is remembered, to name a failure that follows.
+void noteMessage(j_common_ptr cinfo, int level) {
+    if (level >= 0) return;
+    cinfo->err->num_warnings++;
+    if (cinfo->err->msg_code == JWRN_JPEG_EOF) failureOf(cinfo)->dataRanOut = true;
+}
 
 void useFailure(JpegFailure& failure) {
     jpeg_std_error(&failure.manager);
     failure.manager.error_exit = jumpBack;
-    failure.manager.output_message = stayQuiet;
+    failure.manager.emit_message = noteMessage;
+    failure.dataRanOut = false;
+    failure.tooManyScans = false;
+}
+
+// What libjpeg's last error means for the file.
+DecodeError reasonOf(const JpegFailure& failure) {
+    if (failure.tooManyScans) return DecodeError::TooLarge;
+    if (failure.dataRanOut) return DecodeError::CutShort;
+    switch (failure.manager.msg_code) {
+        case JERR_EMPTY_IMAGE:
+            return DecodeError::BadSize;
+        case JERR_IMAGE_TOO_BIG:
+        case JERR_NO_BACKING_STORE:  // the working memory would pass max_memory_to_use
+            return DecodeError::TooLarge;
+        case JERR_BAD_PRECISION:
+        case JERR_SOF_UNSUPPORTED:
+        case JERR_ARITH_NOTIMPL:
+        case JERR_NOT_COMPILED:
+        case JERR_CONVERSION_NOTIMPL:
+            return DecodeError::Unsupported;
+        case JERR_OUT_OF_MEMORY:
+            return DecodeError::OutOfMemory;
+        default:
+            return DecodeError::LibraryError;
+    }
 }
 
 // A progressive file may hold any number of scans, each a pass over the whole picture. Real
@@ -40,7 +76,10 @@ constexpr int kMaxScans = 500;
 
 void limitScans(j_common_ptr cinfo) {
     const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
-    if (d->input_scan_number > kMaxScans) jumpBack(cinfo);
+    if (d->input_scan_number > kMaxScans) {
+        failureOf(cinfo)->tooManyScans = true;
+        jumpBack(cinfo);
+    }
 }
 
 // The CMYK convention of files that store inverted values: the colour is what the ink and the
@@ -61,9 +100,9 @@ bool createDecompressor(jpeg_decompress_struct* cinfo, JpegFailure* failure) {
 }
 
 // Reads the header and asks for RGB, or CMYK that we turn into RGB ourselves.
-bool readJpegHeader(jpeg_decompress_struct* cinfo, JpegFailure* failure,
-                    std::span<const std::uint8_t> bytes, bool* cmyk) {
-    if (setjmp(failure->jump)) return false;
+std::optional<DecodeError> readJpegHeader(jpeg_decompress_struct* cinfo, JpegFailure* failure,
+                                          std::span<const std::uint8_t> bytes, bool* cmyk) {
+    if (setjmp(failure->jump)) return reasonOf(*failure);
     jpeg_mem_src(cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(cinfo, TRUE);
     switch (cinfo->jpeg_color_space) {
@@ -79,28 +118,28 @@ bool readJpegHeader(jpeg_decompress_struct* cinfo, JpegFailure* failure,
             *cmyk = true;
             break;
         default:
-            return false;
+            return DecodeError::Unsupported;
     }
     cinfo->dct_method = JDCT_ISLOW;
-    return true;
+    return std::nullopt;
 }
 
 // `rgb` holds the whole picture; `cmykRow` one row of four channels when the file is CMYK.
-bool readJpegPixels(jpeg_decompress_struct* cinfo, JpegFailure* failure, std::uint8_t* rgb,
-                    std::uint8_t* cmykRow) {
-    if (setjmp(failure->jump)) return false;
+std::optional<DecodeError> readJpegPixels(jpeg_decompress_struct* cinfo, JpegFailure* failure,
+                                          std::uint8_t* rgb, std::uint8_t* cmykRow) {
+    if (setjmp(failure->jump)) return reasonOf(*failure);
     jpeg_start_decompress(cinfo);
     const int expected = cmykRow ? 4 : 3;
-    if (cinfo->output_components != expected) return false;
+    if (cinfo->output_components != expected) return DecodeError::LibraryError;
     const std::size_t rowBytes = std::size_t{cinfo->output_width} * 3;
     while (cinfo->output_scanline < cinfo->output_height) {
         std::uint8_t* out = rgb + cinfo->output_scanline * rowBytes;
         JSAMPROW row = cmykRow ? cmykRow : out;
-        if (jpeg_read_scanlines(cinfo, &row, 1) != 1) return false;
+        if (jpeg_read_scanlines(cinfo, &row, 1) != 1) return DecodeError::LibraryError;
         if (cmykRow) cmykToRgb(cmykRow, out, cinfo->output_width);
     }
     jpeg_finish_decompress(cinfo);
-    return true;
+    return std::nullopt;
 }
 
 class Decompressor {
@@ -115,13 +154,13 @@ class Decompressor {
     Decompressor(const Decompressor&) = delete;
     Decompressor& operator=(const Decompressor&) = delete;
 
-    bool create(long memoryLimit) {
-        if (!createDecompressor(&cinfo_, &failure_)) return false;
+    std::optional<DecodeError> create(long memoryLimit) {
+        if (!createDecompressor(&cinfo_, &failure_)) return reasonOf(failure_);
         cinfo_.progress = &progress_;
         // Progressive and multi-scan files keep every coefficient of the picture until the
         // last scan: several bytes a pixel, asked for by the header alone.
         cinfo_.mem->max_memory_to_use = memoryLimit;
-        return true;
+        return std::nullopt;
     }
     jpeg_decompress_struct* cinfo() { return &cinfo_; }
     JpegFailure* failure() { return &failure_; }
@@ -132,24 +171,33 @@ class Decompressor {
     jpeg_progress_mgr progress_{};
 };
 
-}  // namespace
-
-std::optional<Picture> decodeJpeg(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
+Decoded decodeJpegPicture(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
+    if (!isJpeg(bytes)) return DecodeError::UnknownKind;
     Decompressor d;
-    if (!d.create(static_cast<long>(limits.maxPixels * 4))) return std::nullopt;
+    if (const auto error = d.create(static_cast<long>(limits.maxPixels * 4))) return *error;
     bool cmyk = false;
-    if (!readJpegHeader(d.cinfo(), d.failure(), bytes, &cmyk)) return std::nullopt;
+    if (const auto error = readJpegHeader(d.cinfo(), d.failure(), bytes, &cmyk)) return *error;
     const auto width = d.cinfo()->image_width;
     const auto height = d.cinfo()->image_height;
     // Checked before libjpeg allocates anything for the picture.
     auto picture = makePicture(width, height, 3, limits);
-    if (!picture) return std::nullopt;
+    if (!picture) return picture;
     std::vector<std::uint8_t> cmykRow(cmyk ? std::size_t{width} * 4 : 0);
-    if (!readJpegPixels(d.cinfo(), d.failure(), picture->pixels.data(),
-                        cmyk ? cmykRow.data() : nullptr)) {
-        return std::nullopt;
+    if (const auto error = readJpegPixels(d.cinfo(), d.failure(), picture->pixels.data(),
+                                          cmyk ? cmykRow.data() : nullptr)) {
+        return *error;
     }
     return picture;
+}
+
+}  // namespace
+
+bool isJpeg(std::span<const std::uint8_t> bytes) {
+    return bytes.size() >= 2 && bytes[0] == 0xff && bytes[1] == 0xd8;
+}
+
+Decoded decodeJpeg(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
+    return catchingOutOfMemory([&] { return decodeJpegPicture(bytes, limits); });
 }
 
 namespace {

@@ -1,4 +1,4 @@
-// A decoded picture file, and the formats the program writes.
+// A decoded picture file, a whole file's bytes, and the formats the program writes.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,8 @@
 namespace lumipad {
 
 enum class SaveFormat { Png, Jpeg, Bmp };
+
+using Bytes = std::vector<std::uint8_t>;
 
 struct Picture {
     int width = 0;

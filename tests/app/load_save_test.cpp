@@ -21,7 +21,7 @@
 #include "app/lumipad.h"
 #include "app/undo.h"
 #include "fake_ui.h"
-#include "files/codecs.h"
+#include "files/picture_file.h"
 #include "temp_dir.h"
 
 namespace lumipad {
@@ -415,7 +415,7 @@ TEST(LoadSave, TheWrittenFormatFollowsTheTypedNameNotTheFilterEntry) {
             EXPECT_EQ(saved->height(), kPictureSize);
             EXPECT_EQ(mismatch(*saved, pattern), "");
         } else if (c.kind == FileKind::Png) {
-            const std::optional<Picture> saved = loadImage(s.at(c.written));
+            const Decoded saved = loadImage(s.at(c.written));
             ASSERT_TRUE(saved.has_value());
             ASSERT_EQ(saved->width, kPictureSize);
             ASSERT_EQ(saved->height, kPictureSize);

@@ -17,7 +17,6 @@
 #include "app/undo.h"
 #include "fake_ui.h"
 #include "files/fixtures.h"
-#include "files/formats.h"
 
 namespace lumipad {
 namespace {

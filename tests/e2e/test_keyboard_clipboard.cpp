@@ -12,7 +12,7 @@
 #include "app/controls.h"
 #include "e2e/lumipad_session.h"
 #include "files/codecs.h"
-#include "files/formats.h"
+#include "files/picture_file.h"
 #include "temp_dir.h"
 
 namespace lumipad::e2e {
@@ -97,7 +97,7 @@ TEST(Clipboard, CopyIsLosslessForOtherProgramsAndPasteIsOneUndoableStep) {
     // Copied, then read back by another program as PNG.
     ASSERT_TRUE(s.press("ctrl+c"));
     const std::string copied = folder / "copied.png";
-    std::optional<Picture> png;
+    Decoded png = DecodeError::CannotRead;
     ASSERT_TRUE(eventually(
         [&] {
             if (!s.x().run({"xclip", "-selection", "clipboard", "-t", "image/png", "-o"}, copied))

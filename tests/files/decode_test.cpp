@@ -1,9 +1,11 @@
 // What our readers make of each kind of file.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "files/codecs.h"
 #include "files/fixtures.h"
-#include "files/formats.h"
+#include "files/picture_file.h"
 
 namespace lumipad {
 namespace {
@@ -51,6 +53,51 @@ TEST(Recognise, FileNamesPlayNoPart) {
     Bytes expected(r.row(0), r.row(0) + 9);
     expected.insert(expected.end(), r.row(1), r.row(1) + 9);
     EXPECT_EQ(loadImage(dir.file("really-png.jpg"))->pixels, expected);
+}
+
+TEST(LoadImage, NamesWhyAFileGaveNoPicture) {
+    test::TempDir dir;
+    const Bytes png = *encodePng(test::noiseRaster(3, 2, 9));
+    test::writeBytes(dir.file("empty"), {});
+    test::writeBytes(dir.file("text"), {'h', 'e', 'l', 'l', 'o'});
+    test::writeBytes(dir.file("cut.png"), Bytes(png.begin(), png.end() - 20));
+    std::filesystem::create_directory(dir.file("folder.png"));
+    const struct {
+        const char* name;
+        DecodeError error;
+    } cases[] = {
+        {"missing.png", DecodeError::CannotRead}, {"folder.png", DecodeError::CannotRead},
+        {"empty", DecodeError::UnknownKind},      {"text", DecodeError::UnknownKind},
+        {"cut.png", DecodeError::CutShort},
+    };
+    for (const auto& c : cases) {
+        const Decoded p = loadImage(dir.file(c.name));
+        EXPECT_FALSE(p) << c.name;
+        EXPECT_EQ(p.error(), c.error) << c.name;
+    }
+}
+
+TEST(Recognise, EachDecoderRefusesWhatIsNotItsOwn) {
+    const Raster r = test::noiseRaster(2, 2, 1);
+    const Bytes png = *encodePng(r), jpeg = *encodeJpeg(r, 10), bmp = *encodeBmp(r);
+    const Bytes icon = test::makeIcon({{.width = 2, .height = 2, .image = png}});
+    using Decoder = Decoded (*)(std::span<const std::uint8_t>, const DecodeLimits&);
+    const struct {
+        const char* name;
+        Decoder decode;
+        const Bytes& own;
+        const Bytes& other;
+    } cases[] = {
+        {"png", decodePng, png, bmp},
+        {"jpeg", decodeJpeg, jpeg, png},
+        {"bmp", decodeBmp, bmp, jpeg},
+        {"icon", decodeIcon, icon, bmp},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(c.decode(c.own, {})) << c.name;
+        EXPECT_EQ(c.decode(c.other, {}).error(), DecodeError::UnknownKind) << c.name;
+        EXPECT_EQ(c.decode({}, {}).error(), DecodeError::UnknownKind) << c.name;
+    }
 }
 
 // --- PNG
@@ -191,14 +238,30 @@ TEST(ReadJpeg, GreyAndProgressiveFilesLoadAsRgb) {
     EXPECT_NEAR(p->pixels[1], 40, 3);
 }
 
-TEST(ReadJpeg, UnrecognisedColourSpaceFails) {
+TEST(ReadJpeg, FormsWeDoNotDecodeAreUnsupported) {
     test::JpegFixture twoChannels{.components = 2,
                                   .input = JCS_UNKNOWN,
                                   .stored = JCS_UNKNOWN,
                                   .pixels = Bytes(8 * 8 * 2, 100)};
-    const Bytes file = test::makeJpeg(twoChannels);
-    ASSERT_EQ(recognise(file), FileKind::Jpeg);
-    EXPECT_FALSE(decodeImage(file));
+    Bytes twelveBit = test::makeJpeg({.pixels = Bytes(8 * 8 * 3, 100)});
+    twelveBit[test::jpegFrameAt(twelveBit) + 4] = 12;  // the sample precision
+    Bytes lossless = test::makeJpeg({.pixels = Bytes(8 * 8 * 3, 100)});
+    lossless[test::jpegFrameAt(lossless) + 1] = 0xc3;  // the frame marker
+
+    const struct {
+        const char* name;
+        Bytes file;
+    } cases[] = {
+        {"unrecognised colour space", test::makeJpeg(twoChannels)},
+        {"12-bit samples", twelveBit},
+        {"lossless", lossless},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(recognise(c.file), FileKind::Jpeg) << c.name;
+        const Decoded p = decodeImage(c.file);
+        EXPECT_FALSE(p) << c.name;
+        EXPECT_EQ(p.error(), DecodeError::Unsupported) << c.name;
+    }
 }
 
 // --- BMP
@@ -299,8 +362,11 @@ TEST(ReadBmp, PixelDataEndingEarlyFails) {
     ASSERT_TRUE(decodeImage(whole));
     // The last row needs its six pixel bytes; its two fill bytes may be missing.
     EXPECT_TRUE(decodeImage(Bytes(whole.begin(), whole.end() - 2)));
-    EXPECT_FALSE(decodeImage(Bytes(whole.begin(), whole.end() - 3)));
-    EXPECT_FALSE(decodeImage(Bytes(whole.begin(), whole.begin() + 54)));
+    for (const std::size_t length : {whole.size() - 3, std::size_t{54}}) {
+        const Decoded cut = decodeImage(Bytes(whole.begin(), whole.begin() + length));
+        EXPECT_FALSE(cut) << length;
+        EXPECT_EQ(cut.error(), DecodeError::CutShort) << length;
+    }
 }
 
 // --- icons

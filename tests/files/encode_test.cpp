@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "files/codecs.h"
 #include "files/fixtures.h"
-#include "files/formats.h"
+#include "files/picture_file.h"
 
 namespace lumipad {
 namespace {
@@ -15,6 +17,71 @@ using test::Bytes;
 
 std::uint32_t le32At(const Bytes& b, std::size_t at) {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+
+// A typical canvas: flat areas and a few shapes.
+Raster drawing(int width, int height) {
+    Raster r(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            r.setPixel(x, y, (x / 40 + y / 60) % 3 == 0 ? rgb(255, 255, 255) : rgb(x, y, 90));
+    return r;
+}
+
+Raster flat(int width, int height, Color colour) {
+    Raster r(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) r.setPixel(x, y, colour);
+    return r;
+}
+
+// What a save and a load give back: `raster` through the writer for `format`, then the readers.
+Decoded roundTrip(const Raster& raster, SaveFormat format) {
+    const auto file = encodeImage(raster, format, 10);
+    if (!file) ADD_FAILURE() << "the writer made no file";
+    return decodeImage(file.value_or(Bytes{}));
+}
+
+// The first byte of `got` further than `tolerance` from the raster's, or "" when none is.
+std::string firstDifference(const Picture& got, const Raster& want, int tolerance) {
+    if (got.width != want.width() || got.height != want.height() || got.channels != 3)
+        return "picture of another shape";
+    for (int y = 0; y < want.height(); ++y) {
+        for (int i = 0; i < want.width() * 3; ++i) {
+            const int a = got.pixels[(static_cast<std::size_t>(y) * want.width() * 3) + i];
+            const int b = want.row(y)[i];
+            if (std::abs(a - b) > tolerance) {
+                return "row " + std::to_string(y) + " byte " + std::to_string(i) + ": " +
+                       std::to_string(a) + ", not " + std::to_string(b);
+            }
+        }
+    }
+    return "";
+}
+
+TEST(WriteAnyFormat, WhatIsWrittenReadsBack) {
+    // Odd widths leave BMP rows padded; JPEG is lossy, so it is given flat colours.
+    const struct {
+        const char* name;
+        SaveFormat format;
+        Raster raster;
+        int tolerance;
+    } cases[] = {
+        {"png noise 1x1", SaveFormat::Png, test::noiseRaster(1, 1, 4), 0},
+        {"png noise 7x5", SaveFormat::Png, test::noiseRaster(7, 5, 3), 0},
+        {"png drawing 480x480", SaveFormat::Png, drawing(480, 480), 0},
+        {"bmp noise 1x1", SaveFormat::Bmp, test::noiseRaster(1, 1, 7), 0},
+        {"bmp noise 5x3", SaveFormat::Bmp, test::noiseRaster(5, 3, 7), 0},
+        {"bmp noise 7x2", SaveFormat::Bmp, test::noiseRaster(7, 2, 7), 0},
+        {"bmp noise 480x480", SaveFormat::Bmp, test::noiseRaster(480, 480, 7), 0},
+        {"jpeg flat 7x5", SaveFormat::Jpeg, flat(7, 5, rgb(200, 40, 90)), 2},
+        {"jpeg flat 480x480", SaveFormat::Jpeg, flat(480, 480, rgb(10, 250, 128)), 2},
+    };
+    for (const auto& c : cases) {
+        const Decoded back = roundTrip(c.raster, c.format);
+        ASSERT_TRUE(back) << c.name;
+        EXPECT_EQ(firstDifference(*back, c.raster, c.tolerance), "") << c.name;
+    }
 }
 
 TEST(WriteBmp, CanvasHeaderHoldsEveryFieldAndRowsStartAtTheBottom) {
@@ -44,7 +111,7 @@ TEST(WriteBmp, CanvasHeaderHoldsEveryFieldAndRowsStartAtTheBottom) {
     EXPECT_EQ(Bytes(file.end() - 1440, file.end() - 1437), (Bytes{60, 50, 40}));
 }
 
-TEST(WriteBmp, OddWidthsPadRowsWithZerosAndReadBackUnchanged) {
+TEST(WriteBmp, OddWidthsPadRowsWithZeros) {
     const struct {
         int width, height;
         std::size_t fileSize;
@@ -57,24 +124,7 @@ TEST(WriteBmp, OddWidthsPadRowsWithZerosAndReadBackUnchanged) {
         for (int r = 0; r < c.height; ++r)
             for (std::size_t i = c.width * 3; i < rowSize; ++i)
                 EXPECT_EQ(file[54 + r * rowSize + i], 0) << "padding of stored row " << r;
-
-        const auto back = decodeImage(file);
-        ASSERT_TRUE(back);
-        ASSERT_EQ(back->channels, 3);
-        for (int y = 0; y < c.height; ++y)
-            ASSERT_EQ(
-                0, std::memcmp(back->pixels.data() + y * c.width * 3, raster.row(y), c.width * 3))
-                << "row " << y;
     }
-}
-
-// A typical canvas: flat areas and a few shapes.
-Raster drawing(int width, int height) {
-    Raster r(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            r.setPixel(x, y, (x / 40 + y / 60) % 3 == 0 ? rgb(255, 255, 255) : rgb(x, y, 90));
-    return r;
 }
 
 TEST(WritePng, OnlyHeaderDataAndEndChunksInFullSizedPieces) {
@@ -98,7 +148,7 @@ TEST(WritePng, OnlyHeaderDataAndEndChunksInFullSizedPieces) {
     EXPECT_EQ(total, file.size());
 }
 
-TEST(WritePng, UnfilteredRowsAtLevelNineHoldTheCanvasExactly) {
+TEST(WritePng, RowsAreStoredUnfilteredAtLevelNine) {
     const struct {
         const char* name;
         Raster raster;
@@ -126,12 +176,6 @@ TEST(WritePng, UnfilteredRowsAtLevelNineHoldTheCanvasExactly) {
             EXPECT_EQ(0, std::memcmp(&data[y * (rowBytes + 1) + 1], r.row(y), rowBytes))
                 << "row " << y;
         }
-
-        const auto back = decodeImage(file);
-        ASSERT_TRUE(back);
-        EXPECT_EQ(back->channels, 3);
-        for (int y = 0; y < r.height(); ++y)
-            EXPECT_EQ(0, std::memcmp(back->pixels.data() + y * rowBytes, r.row(y), rowBytes));
     }
 }
 

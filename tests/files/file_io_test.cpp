@@ -13,7 +13,7 @@
 
 #include "files/codecs.h"
 #include "files/fixtures.h"
-#include "files/formats.h"
+#include "files/picture_file.h"
 
 namespace lumipad {
 namespace {

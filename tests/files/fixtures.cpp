@@ -11,6 +11,19 @@
 #include <random>
 #include <stdexcept>
 
+namespace lumipad {
+
+void PrintTo(DecodeError error, std::ostream* out) {
+    static constexpr const char* kNames[] = {
+        "CannotRead", "UnknownKind", "CutShort",     "BadSize",     "BadHeader",
+        "TooLarge",   "Unsupported", "LibraryError", "OutOfMemory",
+    };
+    const auto i = static_cast<std::size_t>(error);
+    *out << (i < std::size(kNames) ? kNames[i] : "DecodeError ?");
+}
+
+}  // namespace lumipad
+
 namespace lumipad::test {
 
 void putLe16(Bytes& b, std::size_t at, std::uint32_t v) {
@@ -206,6 +219,12 @@ std::vector<JpegSegment> jpegSegments(const Bytes& file) {
         }
     }
     return segments;
+}
+
+std::size_t jpegFrameAt(const Bytes& file) {
+    for (std::size_t i = 2; i + 1 < file.size(); ++i)
+        if (file[i] == 0xff && file[i + 1] == 0xc0) return i;
+    throw std::runtime_error("no baseline frame header");
 }
 
 // --- BMP and icons

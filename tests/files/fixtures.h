@@ -7,13 +7,22 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include <jpeglib.h>
 
 #include "drawing/raster.h"
+#include "files/decoding.h"
 #include "temp_dir.h"
+
+namespace lumipad {
+
+// Decode errors by name in test failure messages.
+void PrintTo(DecodeError error, std::ostream* out);
+
+}  // namespace lumipad
 
 namespace lumipad::test {
 
@@ -73,6 +82,8 @@ struct JpegSegment {
 };
 // Every marker segment in order, the entropy-coded data after each scan skipped.
 std::vector<JpegSegment> jpegSegments(const Bytes& file);
+// Where the first frame header's marker (FF C0) starts in a file from makeJpeg.
+std::size_t jpegFrameAt(const Bytes& file);
 
 struct BmpFixture {
     std::int32_t width = 1;

@@ -8,7 +8,7 @@
 
 #include "files/codecs.h"
 #include "files/fixtures.h"
-#include "files/formats.h"
+#include "files/picture_file.h"
 #include "files/sample_files.h"
 
 namespace lumipad {
@@ -70,15 +70,11 @@ Bytes smallJpeg() {
 // The frame header's height and width fields.
 Bytes jpegClaiming(std::uint16_t width, std::uint16_t height) {
     Bytes file = smallJpeg();
-    for (std::size_t i = 2; i + 9 < file.size(); ++i) {
-        if (file[i] == 0xff && file[i + 1] == 0xc0) {
-            file[i + 5] = height >> 8;
-            file[i + 6] = height & 0xff;
-            file[i + 7] = width >> 8;
-            file[i + 8] = width & 0xff;
-            break;
-        }
-    }
+    const std::size_t at = test::jpegFrameAt(file);
+    file[at + 5] = height >> 8;
+    file[at + 6] = height & 0xff;
+    file[at + 7] = width >> 8;
+    file[at + 8] = width & 0xff;
     return file;
 }
 
@@ -92,7 +88,9 @@ Bytes iconBitmapHeader(std::int32_t width, std::int32_t doubledHeight, std::uint
     return image;
 }
 
-enum class Outcome { Fails, Loads };
+// What a case must come to: a well-formed picture, or a failure for the reason named.
+using Outcome = std::optional<DecodeError>;
+constexpr Outcome kLoads = std::nullopt;
 
 TEST(HostileInput, MalformedFilesFailCleanlyOrLoadWithinBounds) {
     const Bytes validPng = test::makePng({.width = 4, .height = 4, .rows = Bytes(48, 1)});
@@ -103,113 +101,123 @@ TEST(HostileInput, MalformedFilesFailCleanlyOrLoadWithinBounds) {
         Outcome outcome;
     } cases[] = {
         // BMP sizes
-        {"bmp width x height overflows", bmp24(INT32_MAX, INT32_MAX), Outcome::Fails},
-        {"bmp huge size in a tiny file", bmp24(16000, 16000), Outcome::Fails},
-        {"bmp height 0", bmp24(1, 0, Bytes(4)), Outcome::Fails},
-        {"bmp height -1: one row, top first", bmp24(1, -1, Bytes(4)), Outcome::Loads},
-        {"bmp height INT32_MIN", bmp24(1, INT32_MIN, Bytes(4)), Outcome::Fails},
-        {"bmp width negative", bmp24(-4, 1, Bytes(16)), Outcome::Fails},
+        {"bmp width x height overflows", bmp24(INT32_MAX, INT32_MAX), DecodeError::TooLarge},
+        {"bmp huge size in a tiny file", bmp24(16000, 16000), DecodeError::CutShort},
+        {"bmp height 0", bmp24(1, 0, Bytes(4)), DecodeError::BadSize},
+        {"bmp height -1: one row, top first", bmp24(1, -1, Bytes(4)), kLoads},
+        {"bmp height INT32_MIN", bmp24(1, INT32_MIN, Bytes(4)), DecodeError::BadSize},
+        {"bmp width negative", bmp24(-4, 1, Bytes(16)), DecodeError::BadSize},
         {"bmp header too short for its fields", truncated(bmp24(1, 1, Bytes(4)), 33),
-         Outcome::Fails},
+         DecodeError::CutShort},
         // BMP depth and colour table
-        {"bmp 0 bits per pixel", bmpBits(0), Outcome::Loads},
-        {"bmp 2 bits per pixel", bmpBits(2), Outcome::Loads},
-        {"bmp 3 bits per pixel", bmpBits(3), Outcome::Loads},
-        {"bmp 30000 bits per pixel", bmpBits(30000), Outcome::Loads},
+        {"bmp 0 bits per pixel", bmpBits(0), kLoads},
+        {"bmp 2 bits per pixel", bmpBits(2), kLoads},
+        {"bmp 3 bits per pixel", bmpBits(3), kLoads},
+        {"bmp 30000 bits per pixel", bmpBits(30000), kLoads},
         {"bmp colour count lies",
          test::makeBmp({.width = 2,
                         .bitsPerPixel = 8,
                         .colorsUsed = 0xffffffff,
                         .colorTable = Bytes(8, 50),
                         .pixels = {0, 255, 0, 0}}),
-         Outcome::Loads},
+         kLoads},
         {"bmp index past a table cut by the file's end",
          test::makeBmp(
              {.width = 2, .bitsPerPixel = 8, .colorTable = Bytes(4, 50), .pixels = {255, 1, 0, 0}}),
-         Outcome::Loads},
-        {"bmp header size points outside the file", withField(bmpBits(8), 14, 0xfffffff0),
-         Outcome::Loads},
+         kLoads},
+        {"bmp header size points outside the file", withField(bmpBits(8), 14, 0xfffffff0), kLoads},
         {"bmp pixel offset outside the file", withField(bmp24(1, 1, Bytes(4)), 10, 0xffffffff),
-         Outcome::Fails},
+         DecodeError::CutShort},
         {"bmp pixel offset plus rows wraps 32 bits",
-         withField(bmp24(2, 2, Bytes(16)), 10, 0xfffffff8), Outcome::Fails},
+         withField(bmp24(2, 2, Bytes(16)), 10, 0xfffffff8), DecodeError::CutShort},
         // BMP run lengths
-        {"rle8 run past the row's end", rle(8, 2, 1, {200, 1, 0, 1}), Outcome::Loads},
-        {"rle8 jump past the picture", rle(8, 2, 2, {1, 1, 0, 2, 255, 255, 1, 1}), Outcome::Loads},
+        {"rle8 run past the row's end", rle(8, 2, 1, {200, 1, 0, 1}), kLoads},
+        {"rle8 jump past the picture", rle(8, 2, 2, {1, 1, 0, 2, 255, 255, 1, 1}), kLoads},
         {"rle8 jump right past the row, then a run", rle(8, 2, 1, {0, 2, 255, 0, 5, 1, 0, 1}),
-         Outcome::Loads},
-        {"rle8 literal past the end of the data", rle(8, 4, 1, {0, 50, 1, 2}), Outcome::Fails},
-        {"rle8 literal past the row's end", rle(8, 1, 1, {0, 5, 1, 1, 1, 1, 1, 0, 0, 1}),
-         Outcome::Loads},
-        {"rle8 data ends before the end of the picture", rle(8, 2, 2, {2, 1}), Outcome::Fails},
-        {"rle8 jump cut short", rle(8, 2, 2, {0, 2, 1}), Outcome::Fails},
-        {"rle8 many end-of-lines past the last row", rle(8, 1, 1, {0, 0, 0, 0, 0, 0}),
-         Outcome::Loads},
-        {"rle4 run past the row's end", rle(4, 1, 1, {255, 0x12, 0, 1}), Outcome::Loads},
-        {"rle4 literal past the end of the data", rle(4, 8, 1, {0, 9, 0x12}), Outcome::Fails},
+         kLoads},
+        {"rle8 literal past the end of the data", rle(8, 4, 1, {0, 50, 1, 2}),
+         DecodeError::CutShort},
+        {"rle8 literal past the row's end", rle(8, 1, 1, {0, 5, 1, 1, 1, 1, 1, 0, 0, 1}), kLoads},
+        {"rle8 data ends before the end of the picture", rle(8, 2, 2, {2, 1}),
+         DecodeError::CutShort},
+        {"rle8 jump cut short", rle(8, 2, 2, {0, 2, 1}), DecodeError::CutShort},
+        {"rle8 many end-of-lines past the last row", rle(8, 1, 1, {0, 0, 0, 0, 0, 0}), kLoads},
+        {"rle4 run past the row's end", rle(4, 1, 1, {255, 0x12, 0, 1}), kLoads},
+        {"rle4 literal past the end of the data", rle(4, 8, 1, {0, 9, 0x12}),
+         DecodeError::CutShort},
         {"rle pixel offset outside the file", withField(rle(8, 1, 1, {1, 1, 0, 1}), 10, 0x7fffffff),
-         Outcome::Fails},
-        {"rle huge picture", rle(8, 30000, 30000, {0, 1}), Outcome::Fails},
+         DecodeError::CutShort},
+        {"rle huge picture", rle(8, 30000, 30000, {0, 1}), DecodeError::TooLarge},
         // PNG
-        {"png width x height overflows", tinyPng(0x7fffffff, 0x7fffffff), Outcome::Fails},
-        {"png 65536 x 65536", tinyPng(65536, 65536), Outcome::Fails},
-        {"png huge size in a tiny file", tinyPng(16000, 16000), Outcome::Fails},
-        {"png width 0", tinyPng(0, 1), Outcome::Fails},
+        {"png width x height overflows", tinyPng(0x7fffffff, 0x7fffffff), DecodeError::TooLarge},
+        {"png 65536 x 65536", tinyPng(65536, 65536), DecodeError::TooLarge},
+        {"png huge size in a tiny file", tinyPng(16000, 16000), DecodeError::CutShort},
+        {"png width 0", tinyPng(0, 1), DecodeError::LibraryError},
         {"png without image data",
          test::concat(
              {test::pngSignature(), test::pngHeader(1, 1, 8, 2), test::pngChunk("IEND", {})}),
-         Outcome::Fails},
+         DecodeError::LibraryError},
         {"png chunk length 2^32 - 1",
          test::concat({truncated(validPng, 33), {0xff, 0xff, 0xff, 0xff, 'I', 'D', 'A', 'T'}}),
-         Outcome::Fails},
-        {"png header CRC wrong", withField(validPng, 29, 0), Outcome::Fails},
+         DecodeError::LibraryError},
+        {"png header CRC wrong", withField(validPng, 29, 0), DecodeError::LibraryError},
         {"png cut inside the image data", truncated(validPng, validPng.size() - 20),
-         Outcome::Fails},
+         DecodeError::CutShort},
         {"png bit depth 3",
          test::concat(
              {test::pngSignature(), test::pngHeader(1, 1, 3, 0), test::pngChunk("IEND", {})}),
-         Outcome::Fails},
+         DecodeError::LibraryError},
         // JPEG
-        {"jpeg claiming 65500 x 65500", jpegClaiming(65500, 65500), Outcome::Fails},
-        {"jpeg claiming width 0", jpegClaiming(0, 16), Outcome::Fails},
-        {"jpeg only its first marker", {0xff, 0xd8}, Outcome::Fails},
-        {"jpeg cut inside its header", truncated(validJpeg, 100), Outcome::Fails},
+        {"jpeg claiming 65500 x 65500", jpegClaiming(65500, 65500), DecodeError::TooLarge},
+        {"jpeg claiming width 0", jpegClaiming(0, 16), DecodeError::BadSize},
+        {"jpeg only its first marker", {0xff, 0xd8}, DecodeError::CutShort},
+        {"jpeg cut inside its header", truncated(validJpeg, 100), DecodeError::CutShort},
         {"jpeg cut inside the scan loads what there is",
-         truncated(validJpeg, validJpeg.size() - 10), Outcome::Loads},
+         truncated(validJpeg, validJpeg.size() - 10), kLoads},
         // Icons
-        {"icon without entries", {0, 0, 1, 0, 0, 0}, Outcome::Fails},
+        {"icon without entries", {0, 0, 1, 0, 0, 0}, DecodeError::BadHeader},
         {"icon counting more entries than it holds",
-         withField16(iconWith({.image = Bytes(40)}), 4, 1000), Outcome::Fails},
+         withField16(iconWith({.image = Bytes(40)}), 4, 1000), DecodeError::CutShort},
         {"icon entry offset and size wrap 32 bits",
-         iconWith({.image = Bytes(40), .size = 0x20, .offset = 0xfffffff0}), Outcome::Fails},
+         iconWith({.image = Bytes(40), .size = 0x20, .offset = 0xfffffff0}), DecodeError::CutShort},
         {"icon entry larger than the file", iconWith({.image = Bytes(40), .size = 1000}),
-         Outcome::Fails},
+         DecodeError::CutShort},
         {"icon entry offset past the file", iconWith({.image = Bytes(40), .offset = 5000}),
-         Outcome::Fails},
-        {"icon bitmap height 0", iconWith({.image = iconBitmapHeader(2, 0, 40)}), Outcome::Fails},
+         DecodeError::CutShort},
+        {"icon bitmap height 0", iconWith({.image = iconBitmapHeader(2, 0, 40)}),
+         DecodeError::BadSize},
         {"icon bitmap height 1 (half of it 0)", iconWith({.image = iconBitmapHeader(2, 1, 40)}),
-         Outcome::Fails},
+         DecodeError::BadSize},
         {"icon bitmap huge", iconWith({.image = iconBitmapHeader(INT32_MAX, INT32_MAX - 1, 40)}),
-         Outcome::Fails},
+         DecodeError::TooLarge},
         {"icon bitmap header size past the entry",
-         iconWith({.image = iconBitmapHeader(2, 4, 0xffffffff)}), Outcome::Fails},
+         iconWith({.image = iconBitmapHeader(2, 4, 0xffffffff)}), DecodeError::CutShort},
         {"icon bitmap header size too small", iconWith({.image = iconBitmapHeader(2, 4, 12)}),
-         Outcome::Fails},
+         DecodeError::BadHeader},
+        {"icon bitmap 2 bits per pixel",
+         iconWith({.image = test::iconBitmap(2, 2, 2, Bytes(16, 1), Bytes(8, 1), Bytes(8, 0))}),
+         DecodeError::Unsupported},
         {"icon 8-bit entry without its mask",
          iconWith({.image = test::iconBitmap(2, 2, 8, Bytes(8, 1), Bytes(8, 1), {})}),
-         Outcome::Fails},
+         DecodeError::CutShort},
         {"icon 8-bit entry whose colour count lies",
          iconWith(
              {.image = withField(test::iconBitmap(2, 2, 8, Bytes(8, 1), Bytes(8, 1), Bytes(8, 0)),
                                  32, 0xffffffff)}),
-         Outcome::Fails},
+         DecodeError::CutShort},
+        {"icon 8-bit entry whose colour count lies, with a whole table",
+         iconWith({.image = withField(
+                       test::iconBitmap(2, 2, 8, Bytes(1024, 1), Bytes(8, 1), Bytes(8, 0)), 32,
+                       0xffffffff)}),
+         kLoads},
         {"icon embedded PNG cut short",
-         iconWith({.image = truncated(validPng, validPng.size() - 20)}), Outcome::Fails},
+         iconWith({.image = truncated(validPng, validPng.size() - 20)}), DecodeError::CutShort},
     };
     for (const auto& c : cases) {
         const auto p = decodeImage(c.file);
-        if (c.outcome == Outcome::Fails) {
+        if (c.outcome) {
             EXPECT_FALSE(p) << c.name;
+            EXPECT_EQ(p.error(), c.outcome) << c.name;
         } else {
             ASSERT_TRUE(p) << c.name;
             expectWellFormed(*p, c.name);
@@ -223,8 +231,9 @@ TEST(HostileInput, JpegWorkingMemoryIsHeldToTheLimits) {
     const struct {
         bool progressive;
         bool subsampled;
-        bool loads;
-    } cases[] = {{false, false, true}, {true, true, true}, {true, false, false}};
+        Outcome outcome;
+    } cases[] = {
+        {false, false, kLoads}, {true, true, kLoads}, {true, false, DecodeError::TooLarge}};
     for (const auto& c : cases) {
         const Bytes file = test::makeJpeg({.width = 512,
                                            .height = 512,
@@ -232,8 +241,11 @@ TEST(HostileInput, JpegWorkingMemoryIsHeldToTheLimits) {
                                            .progressive = c.progressive,
                                            .pixels = Bytes(512 * 512 * 3, 80),
                                            .subsampled = c.subsampled});
-        EXPECT_EQ(decodeImage(file, limits).has_value(), c.loads)
-            << "progressive " << c.progressive << ", subsampled " << c.subsampled;
+        const auto p = decodeImage(file, limits);
+        SCOPED_TRACE(testing::Message()
+                     << "progressive " << c.progressive << ", subsampled " << c.subsampled);
+        EXPECT_EQ(p.has_value(), !c.outcome);
+        EXPECT_EQ(p.error(), c.outcome);
     }
 }
 

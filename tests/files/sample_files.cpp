@@ -1,6 +1,6 @@
 #include "files/sample_files.h"
 
-#include "files/formats.h"
+#include "files/codecs.h"
 
 namespace lumipad::test {
 

@@ -1,0 +1,30 @@
+// Reading PNG, JPEG, BMP and icon files, recognised by their content, and writing PNG, JPEG
+// and BMP files: what the program calls.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "drawing/raster.h"
+#include "files/decoding.h"
+#include "files/file_io.h"
+#include "files/picture.h"
+
+namespace lumipad {
+
+// Reads the whole file and decodes it; CannotRead when the file cannot be read whole.
+Decoded loadImage(const std::string& path);
+Decoded decodeImage(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {});
+
+// A complete file in memory; nullopt when the library fails or the raster is empty.
+std::optional<Bytes> encodeImage(const Raster& picture, SaveFormat format, int quality);
+
+// Writes `picture` as a complete file in `format`; quality 0 to 10 matters for JPEG only. On
+// failure nothing of an existing file of that name is lost. `output` chooses the way to the
+// disk.
+bool saveImage(const Raster& picture, const std::string& path, SaveFormat format, int quality,
+               const FileOutput& output = {});
+
+}  // namespace lumipad

@@ -1,0 +1,267 @@
+// A save that fails leaves the old file as it was, byte for byte, whether it was being replaced
+// by a fresh file or overwritten in place, and says so; when even the old content cannot be put
+// back, it says that.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+#include "files/file_io.h"
+#include "files/fixtures.h"
+#include "files/saving_support.h"
+
+namespace lumipad {
+namespace {
+
+using test::Bytes;
+using test::FileIdentity;
+
+// How the save meets the old file. A second hard link is what makes it overwrite in place.
+enum class Way { Rename, InPlace };
+
+// Faults put into the save's system calls.
+struct Faults {
+    // write(2) fails once this many bytes have been written, counted from the save's first.
+    std::optional<std::size_t> writeFailsAt{};
+    // The writes that would put the old content back fail as well.
+    bool writeStaysBroken = false;
+    // Which fsync(2) or ftruncate(2) call fails, counting from 1; 0 for none.
+    int syncFails = 0;
+    int truncateFails = 0;
+    // Short writes and interrupted calls, which a save must carry on through.
+    bool choppy = false;
+};
+
+FileOutput faultyOutput(const Faults& faults) {
+    struct Calls {
+        std::size_t written = 0;
+        bool broken = false;
+        int writes = 0;
+        int syncs = 0;
+        int truncates = 0;
+    };
+    const auto calls = std::make_shared<Calls>();
+    FileOutput output;
+    output.write = [faults, calls](int fd, const void* data, std::size_t size) -> ssize_t {
+        if (faults.choppy) {
+            if (++calls->writes % 3 == 0) return errno = EINTR, -1;
+            size = std::min<std::size_t>(size, 777);
+        }
+        if (calls->broken && faults.writeStaysBroken) return errno = ENOSPC, -1;
+        if (faults.writeFailsAt && !calls->broken) {
+            if (calls->written >= *faults.writeFailsAt) {
+                calls->broken = true;
+                return errno = ENOSPC, -1;
+            }
+            size = std::min(size, *faults.writeFailsAt - calls->written);
+        }
+        const ssize_t n = ::write(fd, data, size);
+        if (n > 0) calls->written += static_cast<std::size_t>(n);
+        return n;
+    };
+    output.sync = [faults, calls](int fd) {
+        if (++calls->syncs == faults.syncFails) return errno = EIO, -1;
+        return ::fsync(fd);
+    };
+    output.truncate = [faults, calls](int fd, off_t length) {
+        if (++calls->truncates == faults.truncateFails) return errno = EIO, -1;
+        return ::ftruncate(fd, length);
+    };
+    return output;
+}
+
+constexpr std::size_t kOldSize = 5000;
+constexpr std::size_t kLarger = 100000;
+constexpr std::size_t kSmaller = 3000;
+
+struct FailureCase {
+    std::string name;
+    Way way;
+    std::size_t newSize;
+    Faults faults;
+    SaveOutcome expected;
+};
+
+std::vector<FailureCase> failureCases() {
+    std::vector<FailureCase> cases;
+    for (Way way : {Way::Rename, Way::InPlace}) {
+        const std::string prefix = way == Way::Rename ? "Rename_" : "InPlace_";
+        const auto add = [&](std::string name, std::size_t newSize, Faults faults,
+                             SaveOutcome expected) {
+            cases.push_back({prefix + name, way, newSize, faults, expected});
+        };
+        // Within the old content, at its end, past it, and at the new content's last byte.
+        for (std::size_t at : {0, 1, 54, 4096, 5000, 50000, 99999})
+            add("WriteFailsAtByte" + std::to_string(at), kLarger, {.writeFailsAt = at},
+                SaveOutcome::Failed);
+        add("WriteOfSmallerFileFailsAtByte1500", kSmaller, {.writeFailsAt = 1500},
+            SaveOutcome::Failed);
+        add("NoFaultWithASmallerFile", kSmaller, {}, SaveOutcome::Saved);
+        add("FlushFails", kLarger, {.syncFails = 1}, SaveOutcome::Failed);
+        add("ShortAndInterruptedWritesCarryOn", kLarger, {.choppy = true}, SaveOutcome::Saved);
+        // A fresh file needs nothing put back; a file overwritten in place is lost.
+        add("WriteStaysBrokenFromByte50000", kLarger,
+            {.writeFailsAt = 50000, .writeStaysBroken = true},
+            way == Way::Rename ? SaveOutcome::Failed : SaveOutcome::FailedOldContentLost);
+    }
+    // Only a file overwritten in place is truncated, and has old content to put back.
+    const auto inPlace = [&](std::string name, std::size_t newSize, Faults faults,
+                             SaveOutcome expected) {
+        cases.push_back({"InPlace_" + name, Way::InPlace, newSize, faults, expected});
+    };
+    inPlace("CuttingToTheSmallerSizeFails", kSmaller, {.truncateFails = 1}, SaveOutcome::Failed);
+    inPlace("FlushFailsAfterCuttingToTheSmallerSize", kSmaller, {.syncFails = 1},
+            SaveOutcome::Failed);
+    inPlace("CuttingBackToTheOldSizeFails", kLarger, {.writeFailsAt = 50000, .truncateFails = 1},
+            SaveOutcome::FailedOldContentLost);
+    inPlace("FlushOfTheOldContentFails", kLarger, {.writeFailsAt = 50000, .syncFails = 1},
+            SaveOutcome::FailedOldContentLost);
+    return cases;
+}
+
+// The picture file a case starts from, and its other name when it has one.
+struct OldFile {
+    std::string path;
+    std::vector<std::string> names;
+    Bytes content;
+};
+
+OldFile makeOldFile(const std::string& folder, Way way, std::size_t size) {
+    OldFile old{folder + "/picture.png", {folder + "/picture.png"}, test::patternBytes(size, 1)};
+    test::writeBytes(old.path, old.content);
+    if (::chmod(old.path.c_str(), 0640) != 0) throw std::runtime_error("cannot set up the file");
+    if (way == Way::InPlace) {
+        old.names.push_back(folder + "/other name.png");
+        if (::link(old.path.c_str(), old.names.back().c_str()) != 0)
+            throw std::runtime_error("cannot link the file");
+    }
+    return old;
+}
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(Way way, std::ostream* out) { *out << (way == Way::Rename ? "Rename" : "InPlace"); }
+
+class SaveFailure : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(SaveFailure, ReportsAndLeavesTheOldFile) {
+    const FailureCase& c = GetParam();
+    test::TempDir dir;
+    const OldFile old = makeOldFile(dir.path(), c.way, kOldSize);
+    const FileIdentity before = test::identityOf(old.path);
+    const auto names = dir.listing();
+    const Bytes picture = test::patternBytes(c.newSize, 2);
+
+    const SaveOutcome outcome = saveFile(old.path, picture, faultyOutput(c.faults));
+
+    EXPECT_EQ(test::outcomeName(outcome), test::outcomeName(c.expected));
+    FileIdentity after = test::identityOf(old.path);
+    if (c.way == Way::Rename && outcome == SaveOutcome::Saved) {
+        EXPECT_NE(after.inode, before.inode) << "the save did not take the way it was meant to";
+        after.inode = before.inode;
+    }
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(dir.listing(), names) << "a temporary file was left behind";
+    if (outcome == SaveOutcome::FailedOldContentLost) return;
+    for (const auto& name : old.names)
+        EXPECT_EQ(test::readBytes(name), outcome == SaveOutcome::Saved ? picture : old.content)
+            << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SaveFailure, testing::ValuesIn(failureCases()),
+                         [](const auto& info) { return info.param.name; });
+
+class SaveOnFailingSystem : public testing::TestWithParam<Way> {};
+
+std::string wayName(const testing::TestParamInfo<Way>& info) {
+    return info.param == Way::Rename ? "Rename" : "InPlace";
+}
+
+// What a failed save left: empty if the old file is as it was.
+std::string changesTo(const OldFile& old, const FileIdentity& before) {
+    std::string changes;
+    if (test::identityOf(old.path) != before) changes += " identity changed;";
+    for (const auto& name : old.names)
+        if (test::readBytes(name) != old.content) changes += " content of " + name + " changed;";
+    return changes;
+}
+
+// Writing past the file size limit raises SIGXFSZ, which would end the program: the save must
+// refuse first. The signal keeps its default action here.
+TEST_P(SaveOnFailingSystem, FileSizeLimitFailsTheSaveWithoutEndingTheProgram) {
+    test::TempDir dir;
+    const OldFile old = makeOldFile(dir.path(), GetParam(), kOldSize);
+    const FileIdentity before = test::identityOf(old.path);
+
+    const std::string outcome = test::inChild([&] {
+        const rlimit limit{50000, 50000};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("cannot set the limit");
+        return test::outcomeName(saveFile(old.path, test::patternBytes(kLarger, 2)));
+    });
+
+    EXPECT_EQ(outcome, "Failed");
+    EXPECT_EQ(changesTo(old, before), "");
+    EXPECT_EQ(dir.listing().size(), old.names.size());
+}
+
+// A file already above the limit could not be written back whole, so it is not overwritten.
+TEST(SaveOnFailingSystem, FileAboveTheSizeLimitIsNotOverwrittenInPlace) {
+    test::TempDir dir;
+    const OldFile old = makeOldFile(dir.path(), Way::InPlace, 60000);
+    const FileIdentity before = test::identityOf(old.path);
+
+    const std::string outcome = test::inChild([&] {
+        const rlimit limit{50000, 50000};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("cannot set the limit");
+        return test::outcomeName(saveFile(old.path, test::patternBytes(kSmaller, 2)));
+    });
+
+    EXPECT_EQ(outcome, "Failed");
+    EXPECT_EQ(changesTo(old, before), "");
+}
+
+// A real full disk: a tiny tmpfs, mounted where only a child process sees it and filled up.
+TEST_P(SaveOnFailingSystem, FullDiskFailsTheSaveAndLeavesTheOldFile) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    test::TempDir dir;
+    const std::string disk = dir / "disk";
+    ASSERT_EQ(::mkdir(disk.c_str(), 0755), 0);
+
+    const Bytes picture = test::patternBytes(kLarger, 2);
+    const std::string report = test::inChild([&]() -> std::string {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=256k") != 0)
+            return std::string("cannot mount a small file system: ") + std::strerror(errno);
+        const OldFile old = makeOldFile(disk, GetParam(), kOldSize);
+        const FileIdentity before = test::identityOf(old.path);
+        // Fill what is left of the disk.
+        std::FILE* filler = std::fopen((disk + "/filler").c_str(), "wb");
+        if (filler == nullptr) return "cannot create the filler";
+        const Bytes block(4096, 0xee);
+        while (std::fwrite(block.data(), 1, block.size(), filler) == block.size()) {
+        }
+        std::fclose(filler);
+        const auto names = test::namesIn(disk);
+
+        const std::string outcome = test::outcomeName(saveFile(old.path, picture));
+        std::string changes = changesTo(old, before);
+        if (test::namesIn(disk) != names) changes += " a temporary file was left behind;";
+        return outcome + changes;
+    });
+
+    EXPECT_EQ(report, "Failed");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SaveOnFailingSystem, testing::Values(Way::Rename, Way::InPlace),
+                         wayName);
+
+}  // namespace
+}  // namespace lumipad

@@ -1,0 +1,113 @@
+#include "files/saving_support.h"
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace lumipad::test {
+
+std::ostream& operator<<(std::ostream& out, const FileIdentity& identity) {
+    return out << "{device " << identity.device << ", inode " << identity.inode << ", links "
+               << identity.links << ", owner " << identity.owner << ":" << identity.group
+               << ", mode 0" << std::oct << identity.mode << std::dec << "}";
+}
+
+FileIdentity identityOf(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return {};
+    return {info.st_dev, info.st_ino, info.st_nlink, info.st_uid, info.st_gid, info.st_mode};
+}
+
+std::optional<std::vector<std::uint8_t>> attributeOf(const std::string& path,
+                                                     const std::string& name) {
+    const ssize_t size = ::getxattr(path.c_str(), name.c_str(), nullptr, 0);
+    if (size < 0) return std::nullopt;
+    std::vector<std::uint8_t> value(static_cast<std::size_t>(size));
+    if (::getxattr(path.c_str(), name.c_str(), value.data(), value.size()) != size)
+        return std::nullopt;
+    return value;
+}
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::uint8_t> patternBytes(std::size_t size, std::uint32_t seed) {
+    std::vector<std::uint8_t> bytes(size);
+    std::uint32_t state = seed * 2654435761u + 1;
+    for (auto& b : bytes) {
+        state = state * 1664525u + 1013904223u;
+        b = static_cast<std::uint8_t>(state >> 24);
+    }
+    return bytes;
+}
+
+std::string outcomeName(SaveOutcome outcome) {
+    switch (outcome) {
+        case SaveOutcome::Saved:
+            return "Saved";
+        case SaveOutcome::Failed:
+            return "Failed";
+        case SaveOutcome::FailedOldContentLost:
+            return "FailedOldContentLost";
+    }
+    return "unknown outcome";
+}
+
+std::string inChild(const std::function<std::string()>& body) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) return "no pipe to the child";
+    const pid_t child = ::fork();
+    if (child < 0) return "cannot fork";
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        const std::string report = body();
+        const char* data = report.data();
+        std::size_t left = report.size();
+        while (left > 0) {
+            const ssize_t n = ::write(pipeEnds[1], data, left);
+            if (n <= 0) ::_exit(2);
+            data += n;
+            left -= static_cast<std::size_t>(n);
+        }
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    std::string report;
+    char buffer[256];
+    for (;;) {
+        const ssize_t n = ::read(pipeEnds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        report.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(pipeEnds[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return "lost the child";
+    }
+    if (WIFSIGNALED(status)) return "child killed by signal " + std::to_string(WTERMSIG(status));
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child could not report";
+    return report;
+}
+
+std::string becomeSaver(const Saver& saver) {
+    if (::setgroups(saver.groups.size(), saver.groups.data()) != 0 || ::setgid(saver.gid) != 0 ||
+        ::setuid(saver.uid) != 0)
+        return std::string("cannot become the saver: ") + std::strerror(errno);
+    if (::setuid(0) == 0) return "root's rights came back";
+    return "";
+}
+
+}  // namespace lumipad::test
