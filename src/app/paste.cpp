@@ -32,11 +32,13 @@ void pastePicture(Lumipad& app, const Picture& picture) {
 
 void pastePictureFile(Lumipad& app, std::span<const std::uint8_t> bytes) {
     const Decoded picture = decodeImage(bytes, DecodeLimits{});
-    if (!picture) {
-        refusePaste(app, PasteRefusal::Unreadable);
+    if (picture) {
+        pastePicture(app, *picture);
         return;
     }
-    pastePicture(app, *picture);
+    const DecodeError why = picture.error().value_or(DecodeError::LibraryError);
+    const bool tooLarge = why == DecodeError::TooLarge || why == DecodeError::OutOfMemory;
+    refusePaste(app, tooLarge ? PasteRefusal::TooLarge : PasteRefusal::Unreadable);
 }
 
 void refusePaste(Lumipad& app, PasteRefusal why) {

@@ -21,7 +21,8 @@ bool pasteSizeAllowed(std::int64_t width, std::int64_t height);
 void pastePicture(Lumipad& app, const Picture& picture);
 
 // The same for the bytes of a picture file (the clipboard's PNG), decoded within the limits of
-// pasteSizeAllowed; bytes that are no picture are refused.
+// pasteSizeAllowed, which are checked before anything is allocated; a picture beyond them, and
+// bytes that are no picture, are refused.
 void pastePictureFile(Lumipad& app, std::span<const std::uint8_t> bytes);
 
 enum class PasteRefusal { TooLarge, Unreadable };

@@ -146,28 +146,35 @@ TEST(Paste, RefusedPicturesChangeNothingAndSaySo) {
     // A PNG header 65,535 pixels square: well-formed, and four billion pixels.
     const test::Bytes huge =
         test::concat({test::pngSignature(), test::pngHeader(65535, 65535, 8, PNG_COLOR_TYPE_RGB),
-                      test::pngChunk("IEND", {})});
+                      test::pngChunk("IDAT", {}), test::pngChunk("IEND", {})});
     const std::string notAPicture = "not a picture";
+    const std::string tooLarge = "Cannot paste image: the picture on the clipboard is too large.";
+    const std::string unreadable =
+        "Cannot paste image: the picture on the clipboard cannot be read.";
     const struct {
         const char* what;
         std::function<void(Lumipad&)> paste;
+        const std::string& message;
     } cases[] = {
-        {"pixels that do not fill the size", [&](Lumipad& app) { pastePicture(app, mismatched); }},
+        {"pixels that do not fill the size", [&](Lumipad& app) { pastePicture(app, mismatched); },
+         unreadable},
         {"bytes that are no picture",
          [&](Lumipad& app) {
              pastePictureFile(app,
                               std::span(reinterpret_cast<const std::uint8_t*>(notAPicture.data()),
                                         notAPicture.size()));
-         }},
-        {"a header beyond the limits", [&](Lumipad& app) { pastePictureFile(app, huge); }},
-        {"refused for its size", [](Lumipad& app) { refusePaste(app, PasteRefusal::TooLarge); }},
+         },
+         unreadable},
+        {"a header beyond the limits", [&](Lumipad& app) { pastePictureFile(app, huge); },
+         tooLarge},
+        {"refused by the window for its size",
+         [](Lumipad& app) { refusePaste(app, PasteRefusal::TooLarge); }, tooLarge},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Session s;
         c.paste(s.app);
-        ASSERT_EQ(s.ui.messages.size(), 1u);
-        EXPECT_EQ(s.ui.messages[0].rfind("Cannot paste image: ", 0), 0u) << s.ui.messages[0];
+        EXPECT_EQ(s.ui.messages, std::vector<std::string>{c.message});
         EXPECT_EQ(mismatch(s.app.canvas, [&](int x, int y) { return s.before.pixel(x, y); }), "");
         EXPECT_EQ(s.app.history.index(), 1);
         EXPECT_EQ(s.ui.text(kUndoCounter), "1");

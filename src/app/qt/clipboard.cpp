@@ -41,21 +41,10 @@ Picture toPicture(const QImage& image) {
     return picture;
 }
 
-// The picture's size as its header states it; an invalid size when the header does not say.
-QSize headerSize(const QByteArray& bytes) {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    return QImageReader(&buffer).size();
-}
-
 bool sizeAllowed(const QSize& size) { return pasteSizeAllowed(size.width(), size.height()); }
 
+// PNG goes through the program's own picture files, which check the size before they allocate.
 void pastePng(Lumipad& app, const QByteArray& bytes) {
-    if (const QSize size = headerSize(bytes); size.isValid() && !sizeAllowed(size)) {
-        refusePaste(app, PasteRefusal::TooLarge);
-        return;
-    }
     pastePictureFile(app, std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                     static_cast<std::size_t>(bytes.size())));
 }
