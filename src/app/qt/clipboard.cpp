@@ -49,8 +49,9 @@ void pastePng(Lumipad& app, const QByteArray& bytes) {
                                     static_cast<std::size_t>(bytes.size())));
 }
 
-// An image form the program's own files do not cover: read by Qt, its size checked first and
-// only the part that reaches the picture decoded.
+// Any other image form: read by Qt, its size checked from the header first and only the part
+// that reaches the picture decoded. A header that states no size leaves Qt's own allocation
+// limit to bound the read.
 void pasteOtherForm(Lumipad& app, const QByteArray& bytes, const QByteArray& format) {
     QBuffer buffer;
     buffer.setData(bytes);
