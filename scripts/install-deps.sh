@@ -17,7 +17,8 @@ case "${1:-}" in
     packages+=(
       git clang libclang-rt-14-dev clang-format
       libgtest-dev libgmock-dev libbenchmark-dev
-      xvfb xdotool x11-utils libx11-dev fonts-dejavu-core
+      xvfb xdotool x11-utils libx11-dev fonts-dejavu-core xclip
+      dbus at-spi2-core python3-dbus
       sway qt6-wayland jq
       desktop-file-utils appstream lintian
     )

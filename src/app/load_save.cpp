@@ -1,13 +1,11 @@
 #include "app/load_save.h"
 
-#include <algorithm>
-#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <system_error>
 #include <utility>
-#include <vector>
 
+#include "app/canvas_picture.h"
 #include "app/file_names.h"
 #include "app/lumipad.h"
 #include "app/undo.h"
@@ -19,44 +17,6 @@ namespace {
 
 constexpr int kSaveQuality = 10;
 
-// What of a decoded picture reaches the canvas: its top-left part of at most 480 × 480 pixels,
-// so that a canvas surface larger than the picture (a scaled window) keeps its other pixels.
-struct CanvasPicture {
-    Raster colours;
-    // One opacity per pixel of `colours`, for icons only; empty means "copy the colours".
-    std::vector<std::uint8_t> opacity;
-};
-
-bool isWellFormed(const Picture& picture) {
-    if (picture.width <= 0 || picture.height <= 0) return false;
-    if (picture.channels != 3 && picture.channels != 4) return false;
-    const auto expected = static_cast<std::size_t>(picture.width) *
-                          static_cast<std::size_t>(picture.height) *
-                          static_cast<std::size_t>(picture.channels);
-    return picture.pixels.size() == expected;
-}
-
-std::optional<CanvasPicture> toCanvasPicture(const Picture& picture) {
-    if (!isWellFormed(picture)) return std::nullopt;
-    const int width = std::min(picture.width, kPictureSize);
-    const int height = std::min(picture.height, kPictureSize);
-    const bool blends = picture.isIcon && picture.channels == 4;
-    CanvasPicture out{Raster(width, height), {}};
-    if (blends) out.opacity.resize(static_cast<std::size_t>(width) * height);
-    const auto sourceStride = static_cast<std::size_t>(picture.width) * picture.channels;
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* from = picture.pixels.data() + y * sourceStride;
-        std::uint8_t* to = out.colours.row(y);
-        for (int x = 0; x < width; ++x, from += picture.channels, to += 3) {
-            to[0] = from[0];
-            to[1] = from[1];
-            to[2] = from[2];
-            if (blends) out.opacity[static_cast<std::size_t>(y) * width + x] = from[3];
-        }
-    }
-    return out;
-}
-
 void drawLoadedPicture(Lumipad& app, const CanvasPicture& picture) {
     const Raster* scratch = app.images.get(kScratchImage);
     if (scratch == nullptr || !app.drawing.beginDrawing(Target::canvas())) return;
@@ -64,7 +24,6 @@ void drawLoadedPicture(Lumipad& app, const CanvasPicture& picture) {
     if (picture.opacity.empty()) {
         app.drawing.blitImage(*scratch, 0, 0);
     } else {
-        // Icons are the one kind of picture drawn with their transparency.
         app.drawing.blendImage(*scratch, picture.opacity, 0, 0);
     }
     app.drawing.endDrawing();
@@ -92,16 +51,12 @@ bool copyCanvasToScratch(Lumipad& app) {
     return true;
 }
 
-}  // namespace
-
-void loadPicture(Lumipad& app) {
-    applyDefaultFileName(app.settings);
-    app.settings.fileName = app.ui.openFileDialog(dialogRequest(app, "Load Image..."));
-    if (app.settings.fileName.empty()) return;
-
+// Loads the file named by the remembered name onto the canvas, or says why it cannot.
+void loadRememberedFile(Lumipad& app) {
     std::optional<CanvasPicture> picture;
     if (const Decoded decoded = loadImage(app.settings.fileName)) {
-        picture = toCanvasPicture(*decoded);
+        // Icons are the one kind of file drawn with their transparency.
+        picture = toCanvasPicture(*decoded, decoded->isIcon);
     }
     if (!picture) {
         app.ui.showMessage("Cannot load image: " + app.settings.fileName);
@@ -114,6 +69,24 @@ void loadPicture(Lumipad& app) {
     app.deselectTools();
     formatFromExtension(app.settings);
     startNewHistory(app);
+}
+
+}  // namespace
+
+void loadPicture(Lumipad& app) {
+    applyDefaultFileName(app.settings);
+    app.settings.fileName = app.ui.openFileDialog(dialogRequest(app, "Load Image..."));
+    if (app.settings.fileName.empty()) return;
+    loadRememberedFile(app);
+}
+
+void loadPictureFile(Lumipad& app, const std::string& name) {
+    if (name.empty()) return;
+    // As if the name had been chosen in the Load dialog, which remembers it whether or not it
+    // loads.
+    applyDefaultFileName(app.settings);
+    app.settings.fileName = name;
+    loadRememberedFile(app);
 }
 
 void savePicture(Lumipad& app) {

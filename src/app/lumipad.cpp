@@ -1,5 +1,6 @@
 #include "app/lumipad.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/clear_reset.h"
@@ -14,8 +15,10 @@ namespace lumipad {
 
 namespace {
 
+// The canvas control can be larger than the picture (a scaled window); the surface never is, so
+// no drawing can reach pixels that Undo, Clear, Load and Save never touch.
 Raster whiteSurface(const PixelRect& control) {
-    Raster surface(control.width, control.height);
+    Raster surface(std::min(control.width, kPictureSize), std::min(control.height, kPictureSize));
     std::memset(surface.data(), 0xff, surface.byteSize());
     return surface;
 }

@@ -37,7 +37,8 @@ class Lumipad {
     Ui& ui;
     Settings settings;
     ImageStore images;
-    // What the canvas control shows, one to one: as large as the control, white at first.
+    // What the canvas control shows, one to one from its top-left corner: as large as the control
+    // but never larger than the picture, white at first.
     Raster canvas;
     Drawing drawing;
     History history;

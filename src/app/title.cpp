@@ -3,7 +3,9 @@
 namespace lumipad {
 
 std::string windowTitle(std::string_view stamp) {
-    std::string title = "Lumipad v1.1 beta - made by the Lumipad developers, built ";
+    std::string title = "Lumipad ";
+    title += kVersion;
+    title += " - made by the Lumipad developers, built ";
     title += stamp;
     return title;
 }

@@ -6,6 +6,9 @@
 
 namespace lumipad {
 
+// The version as the user sees it, in the title and the F1 box.
+inline constexpr std::string_view kVersion = "v1.1 beta";
+
 // "MM/DD/YYYY HH:MM": when this program was built.
 const char* buildStamp();
 

@@ -655,17 +655,64 @@ TEST(LoadSave, AfterALoadNoToolIsSelectedAndTheHistoryStartsFromThePicture) {
     EXPECT_EQ(mismatch(s.app.canvas, same), "");
 }
 
+TEST(LoadSave, ANamedFileLoadsExactlyAsWhenChosenInTheDialog) {
+    const struct {
+        const char* what;
+        const char* name;
+        std::function<void(const std::string&)> make;
+    } cases[] = {
+        {"a BMP", "small.bmp", [](const std::string& p) { writeBmp(p, 40, 30, pattern); }},
+        {"a PNG under a JPEG name", "png.jpg",
+         [](const std::string& p) {
+             writeRgbaPng(p, 2, 1, {1, 2, 3, 255, 4, 5, 6, 0});
+         }},
+        {"not a picture", "notes.bmp", [](const std::string& p) { writeText(p, "hello"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session byDialog, byName;
+        for (Session* s : {&byDialog, &byName}) {
+            s->app.dispatch({kBoxTool, {}});
+            s->paint(pattern);
+            runHistoryCommand(s->app, HistoryCommand::Save);
+            // A cancelled dialog leaves no name: the defaults come back before the new one.
+            s->save("");
+            c.make(s->at(c.name));
+        }
+        byDialog.load(byDialog.at(c.name));
+        loadPictureFile(byName.app, byName.at(c.name));
+
+        const Raster& expected = byDialog.app.canvas;
+        EXPECT_EQ(mismatch(byName.app.canvas, [&](int x, int y) { return expected.pixel(x, y); }),
+                  "");
+        EXPECT_EQ(byName.app.settings.fileName, byName.at(c.name));
+        EXPECT_EQ(byName.app.settings.saveFormat, byDialog.app.settings.saveFormat);
+        EXPECT_EQ(byName.app.settings.filterIndex, byDialog.app.settings.filterIndex);
+        EXPECT_EQ(byName.app.settings.currentTool, byDialog.app.settings.currentTool);
+        EXPECT_EQ(byName.ui.toggles, byDialog.ui.toggles);
+        EXPECT_EQ(byName.ui.text(kUndoCounter), byDialog.ui.text(kUndoCounter));
+        ASSERT_EQ(byName.ui.messages.size(), byDialog.ui.messages.size());
+        if (!byName.ui.messages.empty()) {
+            EXPECT_EQ(byName.ui.messages[0], "Cannot load image: " + byName.at(c.name));
+        }
+        EXPECT_TRUE(byName.ui.openRequests.empty()) << "no dialog for a named file";
+        EXPECT_TRUE(byName.scratchFreed());
+    }
+
+    Session s;
+    loadPictureFile(s.app, "");
+    EXPECT_EQ(s.app.settings.fileName, "Lumipad.png");
+    EXPECT_TRUE(s.ui.messages.empty());
+}
+
 TEST(LoadSave, OnAScaledCanvasOnlyThePictureSquareIsLoadedAndSaved) {
     Session s(144);
-    ASSERT_EQ(s.app.canvas.width(), 720);
-    const Raster before = s.app.canvas;
+    // The control is 720 pixels square; the surface only as large as the picture.
+    ASSERT_EQ(s.app.canvas.width(), kPictureSize);
+    ASSERT_EQ(s.app.canvas.height(), kPictureSize);
     writeBmp(s.at("big.bmp"), 1000, 1000, pattern);
     s.load(s.at("big.bmp"));
     EXPECT_EQ(mismatch(s.app.canvas, pattern), "");
-    // The control's pixels beyond the picture keep what they showed.
-    for (const auto& [x, y] : {std::pair{480, 0}, {719, 719}, {0, 480}, {600, 300}}) {
-        EXPECT_EQ(s.app.canvas.pixel(x, y), before.pixel(x, y)) << x << "," << y;
-    }
 
     s.save(s.at("copy.bmp"));
     const std::optional<Raster> saved = readBmp24(readBytes(s.at("copy.bmp")));

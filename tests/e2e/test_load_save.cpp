@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/bmp_bytes.h"
-#include "e2e/x_session.h"
+#include "e2e/lumipad_session.h"
 #include "temp_dir.h"
 
 namespace lumipad::e2e {
@@ -26,129 +26,6 @@ using namespace std::chrono_literals;
 using test::readBmp24;
 using test::readBytes;
 using test::writeBmp;
-
-const std::string kTitlePrefix = "Lumipad v1.1 beta - ";
-
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
-// The first pixel of the 480 × 480 picture where `a` and `b` differ, as text; empty if none.
-std::string difference(const Raster& a, const Raster& b) {
-    for (int y = 0; y < 480; ++y) {
-        for (int x = 0; x < 480; ++x) {
-            if (a.pixel(x, y) != b.pixel(x, y)) {
-                char text[80];
-                std::snprintf(text, sizeof text, "(%d, %d): %06x vs %06x", x, y, a.pixel(x, y),
-                              b.pixel(x, y));
-                return text;
-            }
-        }
-    }
-    return {};
-}
-
-// The running program and the places of its controls on the screen (96 DPI).
-class Session {
-  public:
-    explicit Session(const test::TempDir& folder)
-        : program_(LUMIPAD_BINARY,
-                   {{"DISPLAY", x_.name()},
-                    {"HOME", folder / "home"},
-                    {"XDG_CONFIG_HOME", folder / "config"},
-                    {"XDG_CACHE_HOME", folder / "cache"}},
-                   {"QT_QPA_PLATFORM"}) {}
-
-    bool start() {
-        if (!x_.ok()) return false;
-        const std::optional<Window> window = x_.waitForWindow(kTitlePrefix, 20s);
-        if (!window) return false;
-        main_ = *window;
-        int width = 0, height = 0;
-        if (!x_.innerGeometry(main_, left_, top_, width, height)) return false;
-        // Mapped is not yet painted: wait for the black picture.
-        return eventually([&] { return canvas() && canvas()->pixel(240, 240) == kBlack; }, 10s);
-    }
-
-    std::optional<Raster> canvas() const { return x_.capture(left_ + 4, top_ + 4, 480, 480); }
-
-    // A left-button drag through canvas points.
-    bool drag(const std::vector<std::pair<int, int>>& points) {
-        bool ok = move(left_ + 4 + points[0].first, top_ + 4 + points[0].second) &&
-                  x_.xdotool({"mousedown", "1"});
-        for (const auto& [px, py] : points) ok = ok && move(left_ + 4 + px, top_ + 4 + py);
-        return x_.xdotool({"mouseup", "1"}) && ok;
-    }
-
-    // Clicks the centre of a button given in layout units.
-    bool clickButton(int x, int y, int width, int height) {
-        return move(left_ + x + width / 2, top_ + y + height / 2) && x_.xdotool({"click", "1"});
-    }
-    bool clickSave() { return clickButton(490, 424, 110, 26); }
-    bool clickLoad() { return clickButton(490, 394, 110, 26); }
-
-    // Waits for the file dialog, replaces the proposed name with `name` (unless empty) and
-    // confirms it; true once the dialog has closed.
-    bool confirmDialog(const std::string& title, const std::string& name) {
-        const std::optional<Window> dialog = x_.waitForWindow(title, 10s);
-        if (!dialog || !focus(*dialog)) return false;
-        if (!name.empty()) {
-            if (!x_.xdotool({"key", "ctrl+a"})) return false;
-            if (!x_.xdotool({"type", "--delay", "5", name})) return false;
-        }
-        // Return first closes the completion list when the typed name matches a file, then
-        // confirms the dialog.
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            if (!x_.xdotool({"key", "Return"})) return false;
-            if (eventually([&] { return !x_.waitForExactTitle(title, 0ms); }, 2s)) return true;
-        }
-        return false;
-    }
-
-    // Answers the program's Yes/No question with Return, its default button.
-    bool answerQuestionWithReturn() {
-        const std::optional<Window> box = x_.waitForExactTitle("Lumipad", 10s);
-        return box && focus(*box) && x_.xdotool({"key", "Return"}) &&
-               eventually([&] { return !x_.waitForExactTitle("Lumipad", 0ms); }, 5s);
-    }
-
-    bool messageShown() const { return x_.waitForExactTitle("Lumipad", 0ms).has_value(); }
-
-    std::optional<int> close() {
-        x_.requestClose(main_);
-        return program_.waitExit(20s);
-    }
-    std::string errors() const { return program_.stderrText(); }
-
-  private:
-    // xdotool's --sync waits for the pointer to move, which it never does when it is there.
-    bool move(int x, int y) {
-        Window root = 0, child = 0;
-        int rootX = -1, rootY = -1, winX = 0, winY = 0;
-        unsigned mask = 0;
-        XQueryPointer(x_.display(), DefaultRootWindow(x_.display()), &root, &child, &rootX, &rootY,
-                      &winX, &winY, &mask);
-        if (rootX == x && rootY == y) return true;
-        return x_.xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)});
-    }
-    // No window manager runs: give the keyboard to the window and put the pointer on it.
-    bool focus(Window window) {
-        int x = 0, y = 0, width = 0, height = 0;
-        return x_.innerGeometry(window, x, y, width, height) &&
-               move(x + width / 2, y + height / 2) &&
-               x_.xdotool({"windowfocus", std::to_string(window)});
-    }
-
-    XServer x_;
-    Program program_;
-    Window main_ = 0;
-    int left_ = 0, top_ = 0;
-};
 
 bool fileHolds(const std::string& path, const Raster& expected) {
     if (!fs::exists(path) || fs::file_size(path) != 691254) return false;

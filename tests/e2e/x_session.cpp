@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -92,6 +93,35 @@ std::optional<Window> XServer::waitForExactTitle(const std::string& title,
 
 std::optional<Window> XServer::waitFor(const std::function<bool(const std::string&)>& titleMatches,
                                        std::chrono::milliseconds timeout) const {
+    return waitForMapped([&](Window w) { return titleMatches(title(w)); }, timeout);
+}
+
+std::optional<Window> XServer::waitForWindowType(const std::string& type,
+                                                 std::chrono::milliseconds timeout) const {
+    const Atom property = XInternAtom(display_, "_NET_WM_WINDOW_TYPE", False);
+    const Atom wanted = XInternAtom(display_, type.c_str(), False);
+    return waitForMapped(
+        [&](Window w) {
+            Atom actual = 0;
+            int format = 0;
+            unsigned long items = 0, rest = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(display_, w, property, 0, 32, False, XA_ATOM, &actual, &format,
+                                   &items, &rest, &data) != Success ||
+                data == nullptr) {
+                return false;
+            }
+            const auto* atoms = reinterpret_cast<const Atom*>(data);
+            const bool found =
+                format == 32 && std::find(atoms, atoms + items, wanted) != atoms + items;
+            XFree(data);
+            return found;
+        },
+        timeout);
+}
+
+std::optional<Window> XServer::waitForMapped(const std::function<bool(Window)>& matches,
+                                             std::chrono::milliseconds timeout) const {
     const auto deadline = Clock::now() + timeout;
     while (true) {
         Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
@@ -101,7 +131,7 @@ std::optional<Window> XServer::waitFor(const std::function<bool(const std::strin
                 XWindowAttributes attributes;
                 if (XGetWindowAttributes(display_, children[i], &attributes) == 0) continue;
                 if (attributes.map_state != IsViewable) continue;
-                if (titleMatches(title(children[i]))) {
+                if (matches(children[i])) {
                     const Window found = children[i];
                     XFree(children);
                     return found;
@@ -172,15 +202,19 @@ void XServer::requestClose(Window window) const {
     XFlush(display_);
 }
 
-bool XServer::xdotool(const std::vector<std::string>& args) const {
+bool XServer::run(const std::vector<std::string>& argv, const std::string& output) const {
     const pid_t pid = fork();
     if (pid == 0) {
         setenv("DISPLAY", name_.c_str(), 1);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>("xdotool"));
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp("xdotool", argv.data());
+        if (!output.empty()) {
+            const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd < 0) _exit(126);
+            dup2(fd, STDOUT_FILENO);
+        }
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
         _exit(127);
     }
     int status = 0;
@@ -188,15 +222,59 @@ bool XServer::xdotool(const std::vector<std::string>& args) const {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+bool XServer::xdotool(const std::vector<std::string>& args) const {
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run(argv);
+}
+
+void XServer::setResources(const std::string& resources) const {
+    XChangeProperty(display_, DefaultRootWindow(display_), XA_RESOURCE_MANAGER, XA_STRING, 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(resources.data()),
+                    static_cast<int>(resources.size()));
+    XSync(display_, False);
+}
+
+std::optional<Window> XServer::openFocusedWindow() const {
+    const Window window = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 200, 100,
+                                              0, 0, WhitePixel(display_, 0));
+    XStoreName(display_, window, "another program");
+    XMapRaised(display_, window);
+    XSync(display_, False);
+    // Only a viewable window can take the focus.
+    for (int tries = 0; tries < 500; ++tries) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display_, window, &attributes) != 0 &&
+            attributes.map_state == IsViewable) {
+            XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+            XSync(display_, False);
+            if (focusedWindow() == window) return window;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return std::nullopt;
+}
+
+Window XServer::focusedWindow() const {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &focus, &revert);
+    return focus;
+}
+
 Program::Program(const std::string& path,
                  const std::vector<std::pair<std::string, std::string>>& env,
-                 const std::vector<std::string>& unset) {
-    char pattern[] = "/tmp/lumipad-e2e-XXXXXX";
-    const int errFd = mkstemp(pattern);
-    errPath_ = pattern;
+                 const std::vector<std::string>& unset, const std::vector<std::string>& args) {
+    char outPattern[] = "/tmp/lumipad-e2e-XXXXXX";
+    const int outFd = mkstemp(outPattern);
+    outPath_ = outPattern;
+    char errPattern[] = "/tmp/lumipad-e2e-XXXXXX";
+    const int errFd = mkstemp(errPattern);
+    errPath_ = errPattern;
     pid_ = fork();
     if (pid_ == 0) {
         dieWithParent();
+        dup2(outFd, STDOUT_FILENO);
         dup2(errFd, STDERR_FILENO);
         // In a Wayland session Qt would show the program on the desktop the tests run in;
         // it belongs on the test's own display, unless the test sets these itself.
@@ -204,9 +282,13 @@ Program::Program(const std::string& path,
         unsetenv("XDG_SESSION_TYPE");
         for (const std::string& name : unset) unsetenv(name.c_str());
         for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-        execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        std::vector<char*> argv{const_cast<char*>(path.c_str())};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(path.c_str(), argv.data());
         _exit(127);
     }
+    close(outFd);
     close(errFd);
 }
 
@@ -215,6 +297,7 @@ Program::~Program() {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
+    unlink(outPath_.c_str());
     unlink(errPath_.c_str());
 }
 
@@ -228,11 +311,19 @@ bool Program::sendSignal(int signal) const {
     return pid_ > 0 && !exited_ && kill(pid_, signal) == 0;
 }
 
-std::string Program::stderrText() const {
-    std::ifstream in(errPath_);
+namespace {
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
 }
+
+}  // namespace
+
+std::string Program::stderrText() const { return fileText(errPath_); }
+
+std::string Program::stdoutText() const { return fileText(outPath_); }
 
 }  // namespace lumipad::e2e

@@ -39,23 +39,41 @@ class XServer {
     std::optional<Raster> capture(int x, int y, int width, int height) const;
     // The close request a window manager sends when the user presses the close box.
     void requestClose(Window window) const;
+    // Runs a program with its arguments on this display and waits for it; true when it exited
+    // with status 0. Its standard output goes to the file `output` when one is named.
+    bool run(const std::vector<std::string>& argv, const std::string& output = {}) const;
     // Runs xdotool with the given arguments on this display; true when it succeeded.
     bool xdotool(const std::vector<std::string>& args) const;
+
+    // X resources for the programs started afterwards, as xrdb would load them
+    // ("Xft.dpi:\t144\n"); they stay while this test's connection is open.
+    void setResources(const std::string& resources) const;
+    // Waits for a mapped top-level window whose _NET_WM_WINDOW_TYPE lists `type`, such as
+    // "_NET_WM_WINDOW_TYPE_TOOLTIP".
+    std::optional<Window> waitForWindowType(const std::string& type,
+                                            std::chrono::milliseconds timeout) const;
+    // A window of the test's own, mapped and given the keyboard focus: with no window manager
+    // here, this is how another program becomes the active one.
+    std::optional<Window> openFocusedWindow() const;
+    Window focusedWindow() const;
 
   private:
     std::optional<Window> waitFor(const std::function<bool(const std::string&)>& titleMatches,
                                   std::chrono::milliseconds timeout) const;
+    std::optional<Window> waitForMapped(const std::function<bool(Window)>& matches,
+                                        std::chrono::milliseconds timeout) const;
 
     pid_t pid_ = -1;
     std::string name_;
     Display* display_ = nullptr;
 };
 
-// A child process with its standard error captured.
+// A child process with its standard output and standard error captured.
 class Program {
   public:
+    // `path` is looked up in PATH when it has no slash.
     Program(const std::string& path, const std::vector<std::pair<std::string, std::string>>& env,
-            const std::vector<std::string>& unset = {});
+            const std::vector<std::string>& unset = {}, const std::vector<std::string>& args = {});
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
@@ -68,9 +86,11 @@ class Program {
     // Sends `signal` to the program; true if it was delivered.
     bool sendSignal(int signal) const;
     std::string stderrText() const;
+    std::string stdoutText() const;
 
   private:
     pid_t pid_ = -1;
+    std::string outPath_;
     std::string errPath_;
     bool exited_ = false;
     int endSignal_ = 0;

@@ -53,6 +53,55 @@ TEST(CanvasWidget, ShowsTheSurfaceAfterEveryKindOfStroke) {
     EXPECT_EQ(differingPixels(shown, window.lumipad().canvas), 0);
 }
 
+// Scaled, the control is larger than the picture: strokes that reach past the picture are
+// drawn up to its edge, and the control beyond it stays white through previews and Undo.
+TEST(CanvasWidget, At144DpiNothingIsDrawnBeyondThePicture) {
+    MainWindow window({144, 144});
+    window.show();
+    Lumipad& app = window.lumipad();
+    app.settings.penColor = rgb(250, 20, 20);
+    QWidget* canvas = window.canvas();
+    auto drag = [&](int tool, std::initializer_list<QPoint> points) {
+        app.selectTool(tool);
+        QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, *points.begin());
+        for (const QPoint& p : points) {
+            QMouseEvent event(QEvent::MouseMove, QPointF(p), canvas->mapToGlobal(QPointF(p)),
+                              Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(canvas, &event);
+        }
+        QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, *(points.end() - 1));
+    };
+    auto inkBeyond = [&] {
+        const QImage shown = canvas->grab().toImage();
+        int ink = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                if (x >= 480 || y >= 480) ink += shown.pixelColor(x, y) != QColor(Qt::white);
+            }
+        }
+        return ink;
+    };
+    // A box preview swept far past the picture and back, ending past its corner.
+    drag(kBoxTool, {{400, 400}, {710, 700}, {300, 650}, {600, 600}});
+    EXPECT_EQ(inkBeyond(), 0);
+    EXPECT_EQ(app.canvas.pixel(479, 479), rgb(250, 20, 20));
+    EXPECT_EQ(app.canvas.pixel(399, 479), kBlack);
+    // A line from inside to beyond reaches the picture's edge.
+    drag(kLineTool, {{10, 200}, {700, 200}});
+    EXPECT_EQ(inkBeyond(), 0);
+    EXPECT_EQ(app.canvas.pixel(479, 200), rgb(250, 20, 20));
+    drag(kEllipseTool, {{470, 100}, {715, 300}});
+    drag(kBrushTool, {{470, 10}, {600, 20}, {700, 700}});
+    EXPECT_EQ(inkBeyond(), 0);
+
+    window.lumipad().dispatch({kUndoButton, {}});
+    window.lumipad().dispatch({kUndoButton, {}});
+    window.lumipad().dispatch({kUndoButton, {}});
+    EXPECT_EQ(inkBeyond(), 0);
+    EXPECT_EQ(app.canvas.pixel(479, 200), kBlack);
+    EXPECT_EQ(differingPixels(canvas->grab().toImage(), app.canvas), 0);
+}
+
 TEST(ScreenMirror, RepaintsOnlyBandsThatReallyChanged) {
     Raster surface(100, 100);
     ScreenMirror mirror;

@@ -48,11 +48,16 @@ TEST(MainWindow, At144DpiThePictureStaysInTheCanvasTopLeft) {
     EXPECT_EQ(window.swatch(kPenSwatch)->size(), QSize(63, 63));
     EXPECT_EQ(window.swatch(kPenSwatch)->image().size(), QSize(39, 39));
     const Raster& surface = window.lumipad().canvas;
-    EXPECT_EQ(surface.width(), 720);
-    // Black picture in the top-left 480 × 480, the rest of the control still white.
+    EXPECT_EQ(surface.width(), 480);
+    EXPECT_EQ(surface.height(), 480);
+    // Black picture in the top-left 480 × 480, the rest of the control white.
+    const QImage shown = window.canvas()->grab().toImage();
+    ASSERT_EQ(shown.size(), QSize(720, 720));
     EXPECT_EQ(surface.pixel(479, 479), kBlack);
-    EXPECT_EQ(surface.pixel(480, 100), kWhite);
-    EXPECT_EQ(surface.pixel(100, 480), kWhite);
+    EXPECT_EQ(shown.pixelColor(479, 479), QColor(Qt::black));
+    EXPECT_EQ(shown.pixelColor(480, 100), QColor(Qt::white));
+    EXPECT_EQ(shown.pixelColor(100, 480), QColor(Qt::white));
+    EXPECT_EQ(shown.pixelColor(719, 719), QColor(Qt::white));
 }
 
 TEST(MainWindow, StartsWithSettingsShownAndNoToolPressed) {

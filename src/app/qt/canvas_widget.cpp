@@ -54,13 +54,14 @@ void CanvasWidget::present(const Rect& changed) {
 
 void CanvasWidget::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    if (screenImage_.isNull()) {
-        painter.fillRect(event->rect(), Qt::white);
-        return;
-    }
     for (const QRect& rect : event->region()) {
         const QRect area = rect & screenImage_.rect();
-        painter.drawImage(area.topLeft(), screenImage_, area);
+        if (!area.isEmpty()) painter.drawImage(area.topLeft(), screenImage_, area);
+    }
+    // A scaled control is larger than the picture; beyond it the control stays as white as the
+    // surface was created, since nothing ever draws there.
+    for (const QRect& rect : event->region() - QRegion(screenImage_.rect())) {
+        painter.fillRect(rect, Qt::white);
     }
 }
 
@@ -80,9 +81,14 @@ CanvasEvent CanvasWidget::translate(QMouseEvent* event, CanvasEventKind kind) co
     return e;
 }
 
+void CanvasWidget::deliver(QMouseEvent* event, CanvasEventKind kind) {
+    heldButtons_ = buttonsOf(event->buttons());
+    sink_(translate(event, kind));
+}
+
 void CanvasWidget::mousePressEvent(QMouseEvent* event) {
     const bool left = event->button() == Qt::LeftButton;
-    sink_(translate(event, left ? CanvasEventKind::Press : CanvasEventKind::Other));
+    deliver(event, left ? CanvasEventKind::Press : CanvasEventKind::Other);
 }
 
 void CanvasWidget::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -90,13 +96,11 @@ void CanvasWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     mousePressEvent(event);
 }
 
-void CanvasWidget::mouseMoveEvent(QMouseEvent* event) {
-    sink_(translate(event, CanvasEventKind::Move));
-}
+void CanvasWidget::mouseMoveEvent(QMouseEvent* event) { deliver(event, CanvasEventKind::Move); }
 
 void CanvasWidget::mouseReleaseEvent(QMouseEvent* event) {
     const bool left = event->button() == Qt::LeftButton;
-    sink_(translate(event, left ? CanvasEventKind::Release : CanvasEventKind::Other));
+    deliver(event, left ? CanvasEventKind::Release : CanvasEventKind::Other);
 }
 
 }  // namespace lumipad

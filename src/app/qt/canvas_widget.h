@@ -21,6 +21,8 @@ class CanvasWidget : public QWidget {
     void setSurface(const Raster* surface);
     // Puts the changed part of the surface on screen before returning.
     void present(const Rect& changed);
+    // Whether a mouse button pressed on the canvas is still held (a stroke in progress).
+    bool buttonHeld() const { return heldButtons_ != 0; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -31,8 +33,11 @@ class CanvasWidget : public QWidget {
 
   private:
     CanvasEvent translate(QMouseEvent* event, CanvasEventKind kind) const;
+    // Notes which buttons stay held, then hands the event to the program.
+    void deliver(QMouseEvent* event, CanvasEventKind kind);
 
     EventSink sink_;
+    unsigned heldButtons_ = 0;
     const Raster* surface_ = nullptr;
     // What the window shows; painting converts only the parts being repainted.
     ScreenMirror mirror_;

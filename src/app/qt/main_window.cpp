@@ -1,17 +1,26 @@
 #include "app/qt/main_window.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
+#include <QTimer>
 #include <QToolTip>
 #include <algorithm>
 
 #include "app/controls.h"
+#include "app/load_save.h"
 #include "app/lumipad.h"
+#include "app/qt/about_box.h"
+#include "app/qt/accessibility.h"
 #include "app/qt/canvas_widget.h"
+#include "app/qt/clipboard.h"
+#include "app/qt/file_drop.h"
 #include "app/qt/qt_ui.h"
+#include "app/qt/shortcuts.h"
 #include "app/qt/swatch_button.h"
 #include "app/title.h"
 
@@ -31,12 +40,18 @@ MainWindow::MainWindow(ScreenDpi dpi)
     face.setColor(QPalette::Window, face.color(QPalette::Button));
     setPalette(face);
     setAutoFillBackground(true);
+    // The tips help most while the user looks the window over, which is often before it is
+    // the active one.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
+    setAcceptDrops(true);
 
     buildControls();
     ui_ = std::make_unique<QtUi>(*this);
     lumipad_ = std::make_unique<Lumipad>(*ui_, layout_);
     canvas()->setSurface(&lumipad_->canvas);
     lumipad_->startUp();
+    describeForScreenReaders(*this);
+    installShortcuts(*this, [this](ShortcutAction action) { runShortcut(action); });
 }
 
 MainWindow::~MainWindow() {
@@ -99,6 +114,53 @@ QWidget* MainWindow::makeControl(const ControlSpec& entry) {
 
 void MainWindow::dispatch(const ControlEvent& event) {
     if (lumipad_) lumipad_->dispatch(event);
+}
+
+void MainWindow::runShortcut(ShortcutAction action) {
+    // Checked here once for all: an Undo or a Load in the middle of a stroke would leave the
+    // stroke drawing over whatever came back.
+    if (canvas()->buttonHeld()) return;
+    switch (action) {
+        case ShortcutAction::Undo:
+            dispatch({kUndoButton, {}});
+            break;
+        case ShortcutAction::Redo:
+            dispatch({kRedoButton, {}});
+            break;
+        case ShortcutAction::Save:
+            dispatch({kSaveButton, {}});
+            break;
+        case ShortcutAction::Load:
+            dispatch({kLoadButton, {}});
+            break;
+        case ShortcutAction::Copy:
+            copyPictureToClipboard(lumipad_->canvas);
+            break;
+        case ShortcutAction::Paste:
+            pasteFromClipboard(*lumipad_);
+            break;
+        case ShortcutAction::About:
+            showAboutBox(this);
+            break;
+    }
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    // Ignored, the pointer shows that a drop would do nothing.
+    if (droppedFileName(event->mimeData())) event->acceptProposedAction();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
+    if (droppedFileName(event->mimeData())) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const std::optional<std::string> name = droppedFileName(event->mimeData());
+    if (!name) return;
+    event->acceptProposedAction();
+    // Loaded once the drop is over, so that the program the file came from is not kept
+    // waiting while a message about it is shown.
+    QTimer::singleShot(0, this, [this, file = *name] { loadPictureFile(*lumipad_, file); });
 }
 
 void MainWindow::showCentred() {

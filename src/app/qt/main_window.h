@@ -13,6 +13,9 @@
 class QLabel;
 class QSlider;
 class QAbstractButton;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 
 namespace lumipad {
 
@@ -20,6 +23,7 @@ class CanvasWidget;
 class Lumipad;
 class QtUi;
 class SwatchButton;
+enum class ShortcutAction;
 
 class MainWindow : public QWidget {
   public:
@@ -38,10 +42,17 @@ class MainWindow : public QWidget {
     QAbstractButton* button(int number) const;
     Lumipad& lumipad() { return *lumipad_; }
 
+  protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
   private:
     void buildControls();
     QWidget* makeControl(const ControlSpec& entry);
     void dispatch(const ControlEvent& event);
+    // A keyboard shortcut; none does anything while a stroke is in progress.
+    void runShortcut(ShortcutAction action);
 
     Layout layout_;
     std::array<QWidget*, kControlCount> controls_{};

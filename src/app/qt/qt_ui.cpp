@@ -7,6 +7,8 @@
 #include <QSignalBlocker>
 #include <QSlider>
 
+#include "app/controls.h"
+#include "app/qt/accessibility.h"
 #include "app/qt/canvas_widget.h"
 #include "app/qt/file_dialogs.h"
 #include "app/qt/main_window.h"
@@ -35,6 +37,7 @@ void QtUi::setText(int control, const std::string& text) {
         label->setText(qtext);
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         button->setText(qtext);
+        if (control == kUndoCounter) announceCounterValue(button);
     }
 }
 

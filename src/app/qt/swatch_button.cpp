@@ -4,10 +4,16 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
+#include "app/qt/accessibility.h"
+
 namespace lumipad {
 
 void SwatchButton::setImage(const QImage& image) {
     image_ = image;
+    // The image is filled with the swatch's colour, so any of its pixels tells a screen reader.
+    if (!image_.isNull()) {
+        setAccessibleDescription(colourDescription(image_.pixelColor(image_.rect().center())));
+    }
     repaint();
 }
 

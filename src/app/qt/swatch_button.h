@@ -11,6 +11,7 @@ class SwatchButton : public QPushButton {
   public:
     explicit SwatchButton(QWidget* parent) : QPushButton(parent) {}
 
+    // Also describes the image's colour to screen readers.
     void setImage(const QImage& image);
     const QImage& image() const { return image_; }
 

@@ -1,0 +1,26 @@
+// The keyboard shortcuts: window-wide, whichever control has the focus. Each is one more way
+// into something the window already does.
+#pragma once
+
+#include <functional>
+#include <span>
+
+class QWidget;
+
+namespace lumipad {
+
+enum class ShortcutAction { Undo, Redo, Save, Load, Copy, Paste, About };
+
+struct Shortcut {
+    const char* keys;  // as QKeySequence reads them, and as the F1 box shows them
+    ShortcutAction action;
+    const char* does;  // what the F1 box says the keys do
+};
+
+// In the order the F1 box lists them; an action may have more than one entry.
+std::span<const Shortcut> shortcuts();
+
+// Makes every shortcut call `run` with its action while `window` is the active window.
+void installShortcuts(QWidget& window, const std::function<void(ShortcutAction)>& run);
+
+}  // namespace lumipad
