@@ -1,5 +1,6 @@
 #include "e2e/lumipad_session.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
@@ -70,8 +71,23 @@ bool Session::start() {
     main_ = *window;
     int width = 0, height = 0;
     if (!x_.innerGeometry(main_, left_, top_, width, height)) return false;
-    // Mapped is not yet painted: wait for the black picture.
-    return eventually([&] { return canvas() && canvas()->pixel(240, 240) == kBlack; }, 10s);
+    // Mapped is not yet painted: wait for the black picture, then for the rest of the window to
+    // settle. The canvas paints itself as soon as the program starts, and on a busy machine
+    // the controls can still be unpainted at that moment.
+    if (!eventually([&] { return canvas() && canvas()->pixel(240, 240) == kBlack; }, 10s)) {
+        return false;
+    }
+    std::optional<Raster> before;
+    return eventually(
+        [&] {
+            std::optional<Raster> now = x_.capture(left_, top_, width, height);
+            const bool settled =
+                now && before && now->byteSize() == before->byteSize() &&
+                std::equal(now->data(), now->data() + now->byteSize(), before->data());
+            before = std::move(now);
+            return settled;
+        },
+        10s);
 }
 
 PixelRect Session::onScreen(int control) const {
