@@ -2,6 +2,9 @@
 // flush to disk, whose cost depends on the disk alone.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "files/codecs.h"
+#include "files/heavy_files.h"
 #include "files/picture_file.h"
 
 namespace lumipad {
@@ -209,6 +213,43 @@ BENCHMARK(BM_LoadLarge)
     ->Args({static_cast<int>(SaveFormat::Jpeg), 10})
     ->Args({static_cast<int>(SaveFormat::Jpeg), 9})
     ->Args({static_cast<int>(SaveFormat::Png), 10})
+    ->Unit(benchmark::kMillisecond);
+
+// Files whose headers or chunks claim far more than is shown: each load or refusal, and the
+// most memory it takes, measured in a child process of its own (peak resident memory above
+// that of a child that loads nothing).
+long childPeakKiB(const std::string& path) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (!path.empty()) benchmark::DoNotOptimize(loadImage(path));
+        _exit(0);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child) return -1;
+    return usage.ru_maxrss;
+}
+
+void BM_LoadHeavyClaim(benchmark::State& state) {
+    const test::HeavyFile& heavy = test::heavyFiles()[static_cast<std::size_t>(state.range(0))];
+    const std::string path = folder().file("heavy-" + std::to_string(state.range(0)));
+    if (!heavy.write(path)) {
+        state.SkipWithError("this file system cannot hold the file");
+        return;
+    }
+    for (auto _ : state) {
+        const Decoded picture = loadImage(path);
+        if (picture.error() != heavy.outcome) state.SkipWithError("not the expected outcome");
+        benchmark::DoNotOptimize(picture);
+    }
+    const long peak = childPeakKiB(path) - childPeakKiB("");
+    state.counters["peak_MiB"] = static_cast<double>(peak) / 1024;
+    std::filesystem::remove(path);
+    state.SetLabel(heavy.name);
+}
+
+BENCHMARK(BM_LoadHeavyClaim)
+    ->DenseRange(0, static_cast<int>(test::heavyFiles().size()) - 1)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -14,5 +14,5 @@ cmake --build "$build" --target lumipad_fuzz_decode -j "$(nproc)"
 
 mkdir -p "$build/corpus" "$build/crashes"
 "$build/fuzz/lumipad_fuzz_decode" -max_total_time="$seconds" -max_len=8192 -timeout=10 \
-  -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/crashes/" \
+  -rss_limit_mb=512 -print_final_stats=1 -artifact_prefix="$build/crashes/" \
   "$build/corpus" fuzz/corpus

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 
+#include "files/byte_source.h"
+
 namespace lumipad {
 
 enum class RowLayout {
@@ -39,12 +41,17 @@ unsigned indexAt(const std::uint8_t* packed, int x, int bitsPerPixel);
 // Colour `index` of a four-byte-per-entry table as red, green, blue into dst.
 void putTableColor(std::span<const std::uint8_t> palette, unsigned index, std::uint8_t* dst);
 
-// Run-length data (bitsPerPixel 8: RLE8, 4: RLE4) drawn into a black width × height RGB
+// Run-length data (bitsPerPixel 8: RLE8, 4: RLE4) of a width × height picture, read to its end
+// from `data`; the shown part is drawn into `rgb`, a black shown.width × shown.height RGB
 // picture. Stored row 0 is the bottom row when `bottomUp`. Runs and jumps past a row's end are
 // clipped; a jump past the last row ends the picture. False when the data stops before an end
 // of picture.
-bool decodeRunLengths(std::span<const std::uint8_t> data, int bitsPerPixel,
-                      std::span<const std::uint8_t> palette, int width, int height, bool bottomUp,
-                      std::uint8_t* rgb);
+struct ShownPart {
+    int width = 0;
+    int height = 0;
+    std::uint8_t* rgb = nullptr;
+};
+bool decodeRunLengths(SourceReader& data, int bitsPerPixel, std::span<const std::uint8_t> palette,
+                      int width, int height, bool bottomUp, const ShownPart& shown);
 
 }  // namespace lumipad

@@ -1,6 +1,8 @@
 // BMP files: read in all the common forms, written as 24-bit, bottom row first.
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <vector>
 
 #include "files/bitmap_rows.h"
 #include "files/codecs.h"
@@ -25,9 +27,9 @@ struct BmpHeader {
     std::uint32_t compression = 0;
 };
 
-std::optional<BmpHeader> readHeader(std::span<const std::uint8_t> bytes) {
-    if (!holds(bytes, 0, kFieldsEnd)) return std::nullopt;
-    const std::uint8_t* p = bytes.data();
+std::optional<BmpHeader> readHeader(std::span<const std::uint8_t> head) {
+    if (!holds(head, 0, kFieldsEnd)) return std::nullopt;
+    const std::uint8_t* p = head.data();
     return BmpHeader{le32(p + 10),  le32(p + 14), le32s(p + 18),
                      le32s(p + 22), le16(p + 28), le32(p + 30)};
 }
@@ -69,92 +71,99 @@ Encoding encodingOf(const BmpHeader& h, RowLayout& layout) {
 
 // The colour table starts right after the information header. Its length is the colours-used
 // field when that is set, else one entry per index value, and never more than the file holds.
-std::span<const std::uint8_t> colorTable(std::span<const std::uint8_t> bytes, const BmpHeader& h) {
+// Read into `table`, room for 256 entries.
+std::span<const std::uint8_t> readColorTable(const ByteSource& file,
+                                             std::span<const std::uint8_t> head, const BmpHeader& h,
+                                             std::span<std::uint8_t> table) {
     const std::uint64_t start = kFileHeaderSize + std::uint64_t{h.infoSize};
-    if (start >= bytes.size()) return {};
+    if (start >= file.size()) return {};
     std::uint64_t entries = std::uint64_t{1} << h.bitsPerPixel;
-    if (h.infoSize >= kInfoHeaderSize && holds(bytes, 46, 4)) {
-        const std::uint32_t used = le32(bytes.data() + 46);
+    if (h.infoSize >= kInfoHeaderSize && holds(head, 46, 4)) {
+        const std::uint32_t used = le32(head.data() + 46);
         if (used != 0 && used < entries) entries = used;
     }
-    const std::uint64_t available = (bytes.size() - start) / 4;
-    if (entries > available) entries = available;
-    return bytes.subspan(start, entries * 4);
+    entries = std::min(entries, (file.size() - start) / 4);
+    const auto bytes = table.first(static_cast<std::size_t>(entries * 4));
+    if (!file.read(start, bytes)) return {};
+    return bytes;
 }
 
 // One bit per pixel is always black and white: the colour table is not used.
 constexpr std::uint8_t kBlackWhite[8] = {0, 0, 0, 0, 255, 255, 255, 0};
 
-// How the pixel data is read: rows of one layout, run lengths, or not at all.
-struct PixelReader {
-    Encoding encoding = Encoding::Unsupported;
-    RowFormat rows;
-};
-
-PixelReader chooseReader(std::span<const std::uint8_t> bytes, const BmpHeader& h) {
-    RowLayout layout = RowLayout::Bgr;
-    const Encoding encoding = encodingOf(h, layout);
-    const auto palette = h.bitsPerPixel == 1   ? std::span<const std::uint8_t>(kBlackWhite)
-                         : h.bitsPerPixel <= 8 ? colorTable(bytes, h)
-                                               : std::span<const std::uint8_t>();
-    return {encoding, {layout, h.bitsPerPixel, palette}};
-}
-
 // Every pixel must be in the file; only the last row's padding may be missing. Run lengths
 // are checked as they are read.
-bool dataPresent(std::span<const std::uint8_t> bytes, const BmpHeader& h, Encoding encoding) {
+bool dataPresent(std::uint64_t fileSize, const BmpHeader& h, Encoding encoding) {
     const int height = std::abs(h.height);
     switch (encoding) {
-        case Encoding::Rows:
-            return holds(
-                bytes, h.dataOffset,
+        case Encoding::Rows: {
+            const std::uint64_t size =
                 storedRowSize(h.width, h.bitsPerPixel) * static_cast<std::uint64_t>(height - 1) +
-                    usedRowSize(h.width, h.bitsPerPixel));
+                usedRowSize(h.width, h.bitsPerPixel);
+            return h.dataOffset <= fileSize && size <= fileSize - h.dataOffset;
+        }
         case Encoding::Rle:
-            return h.dataOffset <= bytes.size();
+            return h.dataOffset <= fileSize;
         case Encoding::Unsupported:
             return true;
     }
     return true;
 }
 
-void unpackRows(std::span<const std::uint8_t> bytes, const BmpHeader& h, const RowFormat& format,
+// The shown rows' first pixels; the rest of the file is never read.
+bool unpackRows(const ByteSource& file, const BmpHeader& h, const RowFormat& format,
                 Picture& picture) {
-    const std::uint64_t rowSize = storedRowSize(picture.width, h.bitsPerPixel);
-    const std::size_t outRow = static_cast<std::size_t>(picture.width) * 3;
+    const std::uint64_t rowSize = storedRowSize(h.width, h.bitsPerPixel);
+    const int height = std::abs(h.height);
     const bool bottomUp = h.height > 0;
-    for (int r = 0; r < picture.height; ++r) {
-        const std::uint8_t* stored = bytes.data() + h.dataOffset + rowSize * r;
-        const int y = bottomUp ? picture.height - 1 - r : r;
-        unpackRow(format, stored, picture.width,
+    std::vector<std::uint8_t> stored(usedRowSize(picture.width, h.bitsPerPixel));
+    const std::size_t outRow = static_cast<std::size_t>(picture.width) * 3;
+    for (int y = 0; y < picture.height; ++y) {
+        const int r = bottomUp ? height - 1 - y : y;
+        if (!file.read(h.dataOffset + rowSize * static_cast<std::uint64_t>(r), stored))
+            return false;
+        unpackRow(format, stored.data(), picture.width,
                   picture.pixels.data() + static_cast<std::size_t>(y) * outRow, 3);
     }
+    return true;
 }
 
-Decoded decodeBmpPicture(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
-    if (!isBmp(bytes)) return DecodeError::UnknownKind;
-    const auto header = readHeader(bytes);
+Decoded decodeBmpPicture(const ByteSource& file, const DecodeLimits& limits) {
+    std::uint8_t headBytes[kFileHeaderSize + kInfoHeaderSize] = {};
+    const auto head = std::span(headBytes).first(
+        static_cast<std::size_t>(std::min<std::uint64_t>(file.size(), sizeof headBytes)));
+    if (!file.read(0, head) || !isBmp(head)) return DecodeError::UnknownKind;
+    const auto header = readHeader(head);
     if (!header) return DecodeError::CutShort;
     const BmpHeader& h = *header;
     if (const auto error = checkSize(h, limits)) return *error;
-    const PixelReader reader = chooseReader(bytes, h);
-    if (!dataPresent(bytes, h, reader.encoding)) return DecodeError::CutShort;
+    RowLayout layout = RowLayout::Bgr;
+    const Encoding encoding = encodingOf(h, layout);
+    if (!dataPresent(file.size(), h, encoding)) return DecodeError::CutShort;
+
+    std::uint8_t tableBytes[256 * 4];
+    const auto palette = h.bitsPerPixel == 1   ? std::span<const std::uint8_t>(kBlackWhite)
+                         : h.bitsPerPixel <= 8 ? readColorTable(file, head, h, tableBytes)
+                                               : std::span<const std::uint8_t>();
+    const RowFormat format{layout, h.bitsPerPixel, palette};
 
     auto picture = makePicture(h.width, std::abs(h.height), 3, limits);
     if (!picture) return picture;
-    switch (reader.encoding) {
+    switch (encoding) {
         case Encoding::Unsupported:
             // Forms we do not decode still give a picture of the stated size.
             break;
-        case Encoding::Rle:
-            if (!decodeRunLengths(bytes.subspan(h.dataOffset), h.bitsPerPixel, reader.rows.palette,
-                                  picture->width, picture->height, h.height > 0,
-                                  picture->pixels.data())) {
+        case Encoding::Rle: {
+            SourceReader data(file, h.dataOffset);
+            const ShownPart shown{picture->width, picture->height, picture->pixels.data()};
+            if (!decodeRunLengths(data, h.bitsPerPixel, palette, h.width, std::abs(h.height),
+                                  h.height > 0, shown)) {
                 return DecodeError::CutShort;
             }
             break;
+        }
         case Encoding::Rows:
-            unpackRows(bytes, h, reader.rows, *picture);
+            if (!unpackRows(file, h, format, *picture)) return DecodeError::CutShort;
             break;
     }
     return picture;
@@ -162,14 +171,13 @@ Decoded decodeBmpPicture(std::span<const std::uint8_t> bytes, const DecodeLimits
 
 }  // namespace
 
-bool isBmp(std::span<const std::uint8_t> bytes) {
-    const std::uint8_t* p = bytes.data();
-    return holds(bytes, 0, 10) && p[0] == 'B' && p[1] == 'M' && le16(p + 6) == 0 &&
-           le16(p + 8) == 0;
+bool isBmp(std::span<const std::uint8_t> head) {
+    const std::uint8_t* p = head.data();
+    return holds(head, 0, 10) && p[0] == 'B' && p[1] == 'M' && le16(p + 6) == 0 && le16(p + 8) == 0;
 }
 
-Decoded decodeBmp(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
-    return catchingOutOfMemory([&] { return decodeBmpPicture(bytes, limits); });
+Decoded decodeBmp(const ByteSource& file, const DecodeLimits& limits) {
+    return catchingOutOfMemory([&] { return decodeBmpPicture(file, limits); });
 }
 
 std::optional<Bytes> encodeBmp(const Raster& picture) {

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "drawing/raster.h"
+#include "files/byte_source.h"
 #include "files/decoding.h"
 #include "files/picture.h"
 
@@ -15,24 +16,29 @@ namespace lumipad {
 
 // False when either side is below one pixel or the picture is beyond the limits.
 bool withinLimits(std::int64_t width, std::int64_t height, const DecodeLimits& limits);
-// A black picture: BadSize below one pixel a side, TooLarge beyond the limits, OutOfMemory.
+// The black top-left part, at most kShownSide a side, of a width × height picture: BadSize
+// below one pixel a side, TooLarge beyond the limits, OutOfMemory.
 Decoded makePicture(std::int64_t width, std::int64_t height, int channels,
                     const DecodeLimits& limits);
 
-bool isIcon(std::span<const std::uint8_t> bytes);
-bool isBmp(std::span<const std::uint8_t> bytes);
-bool isJpeg(std::span<const std::uint8_t> bytes);
-bool isPng(std::span<const std::uint8_t> bytes);
+// How many first bytes of a file recognise() needs.
+constexpr std::size_t kRecognitionBytes = 10;
+
+bool isIcon(std::span<const std::uint8_t> head);
+bool isBmp(std::span<const std::uint8_t> head);
+bool isJpeg(std::span<const std::uint8_t> head);
+bool isPng(std::span<const std::uint8_t> head);
 
 enum class FileKind { Unknown, Icon, Bmp, Jpeg, Png };
 // Decided by the first bytes alone, asking icon, BMP, JPEG and PNG in that order.
-FileKind recognise(std::span<const std::uint8_t> bytes);
+FileKind recognise(std::span<const std::uint8_t> head);
 
-// Each refuses bytes that are not its own kind with UnknownKind, and never throws.
-Decoded decodePng(std::span<const std::uint8_t> bytes, const DecodeLimits& limits);
-Decoded decodeJpeg(std::span<const std::uint8_t> bytes, const DecodeLimits& limits);
-Decoded decodeBmp(std::span<const std::uint8_t> bytes, const DecodeLimits& limits);
-Decoded decodeIcon(std::span<const std::uint8_t> bytes, const DecodeLimits& limits);
+// Each gives the shown part of the picture, refuses a source that is not its own kind with
+// UnknownKind, and never throws.
+Decoded decodePng(const ByteSource& file, const DecodeLimits& limits);
+Decoded decodeJpeg(const ByteSource& file, const DecodeLimits& limits);
+Decoded decodeBmp(const ByteSource& file, const DecodeLimits& limits);
+Decoded decodeIcon(const ByteSource& file, const DecodeLimits& limits);
 
 // Complete files in memory; nullopt when the library fails or the raster is empty.
 std::optional<Bytes> encodePng(const Raster& picture);

@@ -6,18 +6,30 @@
 #include <optional>
 #include <utility>
 
+#include "drawing/raster.h"
 #include "files/picture.h"
 
 namespace lumipad {
 
-// No header may make a decoder allocate more than this. 65,535 per side lets every JPEG through
-// (its own limit is 65,500); 2^28 pixels (16,384²) is well above any camera's picture and keeps
-// the largest picture, four channels, at 1 GiB. libjpeg's own working memory is held to four
-// bytes per allowed pixel as well.
+// No header may make a decoder allocate more than this, and no file may make a load slow: the
+// work and memory of a load follow what is shown, the top-left kShownSide × kShownSide pixels.
+// 65,535 per side lets every JPEG through (its own limit is 65,500); 2^28 pixels (16,384²) is
+// well above any camera's picture. What cannot be streamed has bounds of its own.
 struct DecodeLimits {
     std::int64_t maxSide = 65535;
     std::int64_t maxPixels = std::int64_t{1} << 28;
+    // A PNG's image data once inflated: every row has to inflate for the file to check out, and
+    // zlib inflates about half a gigabyte a second. One byte a pixel at the largest size.
+    std::uint64_t maxPngData = std::uint64_t{1} << 28;
+    // Progressive and multi-scan JPEG files keep every coefficient of the picture until their
+    // last scan: libjpeg's working memory for them...
+    std::int64_t maxJpegMemory = std::int64_t{192} << 20;
+    // ...and the 8 × 8 blocks all their scans together pass over, a bound on their work.
+    std::int64_t maxJpegScanBlocks = std::int64_t{16} << 20;
 };
+
+// Decoders keep only the part of a picture the canvas can show.
+constexpr int kShownSide = kPictureSize;
 
 // Why a file gave no picture: one name for each rule that refuses a file.
 enum class DecodeError {
@@ -26,7 +38,7 @@ enum class DecodeError {
     CutShort,      // the data ends before the picture does
     BadSize,       // a stated width or height is zero or negative
     BadHeader,     // another header field breaks its format's rules
-    TooLarge,      // the picture needs more than the limits allow: pixels, working memory, scans
+    TooLarge,      // the picture needs more than the limits allow: pixels, data, memory, scans
     Unsupported,   // a well-formed form of the format that we do not decode
     LibraryError,  // libpng or libjpeg refused the data for a reason of its own
     OutOfMemory,   // memory ran out while decoding

@@ -1,4 +1,4 @@
-// Whole files in and out of memory. Writing never leaves a half-written file where the user's
+// Saving whole files from memory. Writing never leaves a half-written file where the user's
 // file was, and a save over an existing file keeps what that file is (its owner, group, mode,
 // other hard links, ACL and extended attributes):
 // - Where a fresh file next to it can carry all of that, the bytes go to the fresh file, which
@@ -19,10 +19,6 @@
 #include <vector>
 
 namespace lumipad {
-
-// The whole content of a regular file; nullopt if it cannot be opened or read completely, or is
-// 4 GiB or larger.
-std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path);
 
 struct FileOutput {
     // Stands in for write(2); tests make it fail part-way.

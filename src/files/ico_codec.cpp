@@ -22,17 +22,17 @@ struct Entry {
     std::uint32_t offset = 0;
 };
 
-Entry entryAt(std::span<const std::uint8_t> bytes, std::size_t i) {
-    const std::uint8_t* e = bytes.data() + kDirectoryHeader + i * kEntrySize;
+Entry entryAt(std::span<const std::uint8_t> directory, std::size_t i) {
+    const std::uint8_t* e = directory.data() + i * kEntrySize;
     return {e[0], e[1], le16(e + 6), le32(e + 8), le32(e + 12)};
 }
 
 // Among the entries as large as the first, the deepest; the earlier one on a tie.
-Entry chooseEntry(std::span<const std::uint8_t> bytes, std::size_t count) {
-    Entry best = entryAt(bytes, 0);
+Entry chooseEntry(std::span<const std::uint8_t> directory, std::size_t count) {
+    Entry best = entryAt(directory, 0);
     const Entry first = best;
     for (std::size_t i = 1; i < count; ++i) {
-        const Entry e = entryAt(bytes, i);
+        const Entry e = entryAt(directory, i);
         if (e.width == first.width && e.height == first.height &&
             e.bitsPerPixel > best.bitsPerPixel) {
             best = e;
@@ -75,36 +75,6 @@ bool layoutOf(int bitsPerPixel, std::uint32_t compression, RowLayout& layout) {
     }
 }
 
-// Stored rows run bottom to top: stored row r is picture row height - 1 - r.
-std::uint8_t* pictureRow(Picture& picture, int storedRow) {
-    return picture.pixels.data() + static_cast<std::size_t>(picture.height - 1 - storedRow) *
-                                       static_cast<std::size_t>(picture.width) * 4;
-}
-
-// Opacity from the fourth byte of 32-bit pixels; false when every one of them is zero, which
-// is how icons without an alpha channel of their own store it.
-bool takeOwnAlpha(const std::uint8_t* xorData, std::uint64_t rowSize, Picture& picture) {
-    bool any = false;
-    for (int r = 0; r < picture.height; ++r) {
-        const std::uint8_t* src = xorData + rowSize * static_cast<std::uint64_t>(r);
-        std::uint8_t* dst = pictureRow(picture, r);
-        for (int x = 0; x < picture.width; ++x) {
-            dst[x * 4 + 3] = src[x * 4 + 3];
-            any = any || src[x * 4 + 3] != 0;
-        }
-    }
-    return any;
-}
-
-// The AND mask: one bit per pixel, set for transparent.
-void applyMask(const std::uint8_t* mask, std::uint64_t rowSize, Picture& picture) {
-    for (int r = 0; r < picture.height; ++r) {
-        const std::uint8_t* src = mask + rowSize * static_cast<std::uint64_t>(r);
-        std::uint8_t* dst = pictureRow(picture, r);
-        for (int x = 0; x < picture.width; ++x) dst[x * 4 + 3] = indexAt(src, x, 1) ? 0 : 255;
-    }
-}
-
 // The information header of a bitmap entry, whose height counts the colour image and the mask
 // together.
 struct IconBitmapHeader {
@@ -134,9 +104,10 @@ std::optional<DecodeError> checkHeader(const IconBitmapHeader& h, const DecodeLi
     return std::nullopt;
 }
 
-// Where the parts of a bitmap entry lie: header, colour table, colour rows, mask rows.
+// Where the parts of a bitmap entry lie: header, colour table, colour rows, mask rows. Rows run
+// bottom to top.
 struct IconBitmapParts {
-    std::span<const std::uint8_t> table;
+    std::uint64_t tableSize = 0;
     std::uint64_t xorOffset = 0;
     std::uint64_t xorRow = 0;
     std::uint64_t maskOffset = 0;
@@ -144,67 +115,117 @@ struct IconBitmapParts {
     bool hasMask = false;
 };
 
+bool holdsPart(const ByteSource& image, std::uint64_t offset, std::uint64_t count) {
+    return offset <= image.size() && count <= image.size() - offset;
+}
+
 // Nothing when the colour rows, or the mask that an entry without its own alpha needs, are
 // not all in the entry.
-std::optional<IconBitmapParts> locateParts(std::span<const std::uint8_t> image,
-                                           const IconBitmapHeader& h) {
-    std::uint64_t tableSize = 0;
+std::optional<IconBitmapParts> locateParts(const ByteSource& image, const IconBitmapHeader& h) {
+    IconBitmapParts parts;
     if (h.layout == RowLayout::Indexed) {
         const std::uint64_t entries = std::uint64_t{1} << h.bitsPerPixel;
-        tableSize = 4 * (h.colorsUsed != 0 && h.colorsUsed < entries ? h.colorsUsed : entries);
+        parts.tableSize =
+            4 * (h.colorsUsed != 0 && h.colorsUsed < entries ? h.colorsUsed : entries);
     } else if (h.compression == 3 && h.headerSize == 40) {
-        tableSize = 12;  // three colour masks follow the short header; we assume the usual ones
+        parts.tableSize =
+            12;  // three colour masks follow the short header; we assume the usual ones
     }
-    IconBitmapParts parts;
-    parts.xorOffset = std::uint64_t{h.headerSize} + tableSize;
+    parts.xorOffset = std::uint64_t{h.headerSize} + parts.tableSize;
     parts.xorRow = storedRowSize(h.width, h.bitsPerPixel);
     parts.maskRow = storedRowSize(h.width, 1);
     const std::uint64_t xorSize = parts.xorRow * static_cast<std::uint64_t>(h.height);
-    if (!holds(image, parts.xorOffset, xorSize)) return std::nullopt;
+    if (!holdsPart(image, parts.xorOffset, xorSize)) return std::nullopt;
     parts.maskOffset = parts.xorOffset + xorSize;
     parts.hasMask =
-        holds(image, parts.maskOffset, parts.maskRow * static_cast<std::uint64_t>(h.height));
+        holdsPart(image, parts.maskOffset, parts.maskRow * static_cast<std::uint64_t>(h.height));
     // Without a 32-bit alpha channel the mask is the only word on transparency.
     if (!parts.hasMask && h.bitsPerPixel != 32) return std::nullopt;
-    if (h.layout == RowLayout::Indexed) parts.table = image.subspan(h.headerSize, tableSize);
     return parts;
 }
 
-Decoded decodeIconBitmap(std::span<const std::uint8_t> image, const DecodeLimits& limits) {
-    if (!holds(image, 0, 40)) return DecodeError::CutShort;
-    const IconBitmapHeader h = readBitmapHeader(image.data());
+// Icons without an alpha channel of their own store it as zeros: whether any pixel of the whole
+// colour image has a nonzero fourth byte. Read until one is found.
+bool hasOwnAlpha(const ByteSource& image, const IconBitmapParts& parts, const IconBitmapHeader& h) {
+    SourceReader reader(image, parts.xorOffset);
+    std::uint64_t left = parts.xorRow * static_cast<std::uint64_t>(h.height);
+    std::uint64_t at = 0;  // 32-bit rows have no padding: every fourth byte is an alpha
+    while (left > 0) {
+        const auto piece =
+            reader.next(static_cast<std::size_t>(std::min<std::uint64_t>(left, 1 << 16)));
+        if (piece.empty()) return false;
+        for (std::size_t i = (4 - at % 4 + 3) % 4; i < piece.size(); i += 4)
+            if (piece[i] != 0) return true;
+        at += piece.size();
+        left -= piece.size();
+    }
+    return false;
+}
+
+// The shown rows' colours, and their opacity from the pixels themselves, the mask, or neither.
+bool readShownRows(const ByteSource& image, const IconBitmapHeader& h, const IconBitmapParts& parts,
+                   std::span<const std::uint8_t> table, bool ownAlpha, Picture& picture) {
+    const RowFormat format{h.layout, h.bitsPerPixel, table};
+    std::vector<std::uint8_t> colours(usedRowSize(picture.width, h.bitsPerPixel));
+    std::vector<std::uint8_t> mask(usedRowSize(picture.width, 1));
+    const std::size_t outRow = static_cast<std::size_t>(picture.width) * 4;
+    for (int y = 0; y < picture.height; ++y) {
+        const auto stored = static_cast<std::uint64_t>(h.height - 1 - y);
+        if (!image.read(parts.xorOffset + parts.xorRow * stored, colours)) return false;
+        std::uint8_t* out = picture.pixels.data() + static_cast<std::size_t>(y) * outRow;
+        unpackRow(format, colours.data(), picture.width, out, 4);
+        if (ownAlpha) {
+            for (int x = 0; x < picture.width; ++x) out[x * 4 + 3] = colours[x * 4 + 3];
+        } else if (parts.hasMask) {
+            if (!image.read(parts.maskOffset + parts.maskRow * stored, mask)) return false;
+            // Mask bit set: transparent.
+            for (int x = 0; x < picture.width; ++x)
+                out[x * 4 + 3] = indexAt(mask.data(), x, 1) ? 0 : 255;
+        } else {
+            for (int x = 0; x < picture.width; ++x) out[x * 4 + 3] = 255;
+        }
+    }
+    return true;
+}
+
+Decoded decodeIconBitmap(const ByteSource& image, const DecodeLimits& limits) {
+    std::uint8_t headerBytes[40];
+    if (!image.read(0, headerBytes)) return DecodeError::CutShort;
+    const IconBitmapHeader h = readBitmapHeader(headerBytes);
     if (const auto error = checkHeader(h, limits)) return *error;
     const auto parts = locateParts(image, h);
     if (!parts) return DecodeError::CutShort;
 
+    std::uint8_t tableBytes[256 * 4];
+    std::span<const std::uint8_t> table;
+    if (h.layout == RowLayout::Indexed) {
+        const auto bytes = std::span(tableBytes).first(static_cast<std::size_t>(parts->tableSize));
+        if (!image.read(h.headerSize, bytes)) return DecodeError::CutShort;
+        table = bytes;
+    }
     auto picture = makePicture(h.width, h.height, 4, limits);
     if (!picture) return picture;
     picture->isIcon = true;
-    const RowFormat format{h.layout, h.bitsPerPixel, parts->table};
-    const std::uint8_t* xorData = image.data() + parts->xorOffset;
-    for (int r = 0; r < h.height; ++r)
-        unpackRow(format, xorData + parts->xorRow * static_cast<std::uint64_t>(r), h.width,
-                  pictureRow(*picture, r), 4);
-    if (h.bitsPerPixel == 32 && takeOwnAlpha(xorData, parts->xorRow, *picture)) return picture;
-    if (parts->hasMask) {
-        applyMask(image.data() + parts->maskOffset, parts->maskRow, *picture);
-    } else {
-        for (std::size_t i = 3; i < picture->pixels.size(); i += 4) picture->pixels[i] = 255;
-    }
+    const bool ownAlpha = h.bitsPerPixel == 32 && hasOwnAlpha(image, *parts, h);
+    if (!readShownRows(image, h, *parts, table, ownAlpha, *picture)) return DecodeError::CutShort;
     return picture;
 }
 
-Decoded decodeIconPicture(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
-    if (!isIcon(bytes)) return DecodeError::UnknownKind;
-    if (!holds(bytes, 0, kDirectoryHeader)) return DecodeError::CutShort;
-    const std::size_t count = le16(bytes.data() + 4);
+Decoded decodeIconPicture(const ByteSource& file, const DecodeLimits& limits) {
+    std::uint8_t head[kDirectoryHeader] = {};
+    const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(file.size(), sizeof head));
+    if (!file.read(0, {head, length}) || !isIcon({head, length})) return DecodeError::UnknownKind;
+    if (length < kDirectoryHeader) return DecodeError::CutShort;
+    const std::size_t count = le16(head + 4);
     if (count == 0) return DecodeError::BadHeader;
-    if (!holds(bytes, kDirectoryHeader, count * kEntrySize)) return DecodeError::CutShort;
-    const Entry entry = chooseEntry(bytes, count);
-    if (!holds(bytes, entry.offset, entry.size)) return DecodeError::CutShort;
-    const auto image = bytes.subspan(entry.offset, entry.size);
+    std::vector<std::uint8_t> directory(count * kEntrySize);
+    if (!file.read(kDirectoryHeader, directory)) return DecodeError::CutShort;
+    const Entry entry = chooseEntry(directory, count);
+    if (!holdsPart(file, entry.offset, entry.size)) return DecodeError::CutShort;
+    const ByteSource image = file.part(entry.offset, entry.size);
 
-    if (isPng(image)) {
+    std::uint8_t signature[8] = {};
+    if (image.read(0, signature) && isPng(signature)) {
         auto picture = withAlpha(decodePng(image, limits));
         if (picture) picture->isIcon = true;
         return picture;
@@ -214,12 +235,12 @@ Decoded decodeIconPicture(std::span<const std::uint8_t> bytes, const DecodeLimit
 
 }  // namespace
 
-bool isIcon(std::span<const std::uint8_t> bytes) {
-    return holds(bytes, 0, 4) && le16(bytes.data()) == 0 && le16(bytes.data() + 2) == 1;
+bool isIcon(std::span<const std::uint8_t> head) {
+    return holds(head, 0, 4) && le16(head.data()) == 0 && le16(head.data() + 2) == 1;
 }
 
-Decoded decodeIcon(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
-    return catchingOutOfMemory([&] { return decodeIconPicture(bytes, limits); });
+Decoded decodeIcon(const ByteSource& file, const DecodeLimits& limits) {
+    return catchingOutOfMemory([&] { return decodeIconPicture(file, limits); });
 }
 
 }  // namespace lumipad

@@ -10,8 +10,10 @@ enum class SaveFormat { Png, Jpeg, Bmp };
 
 using Bytes = std::vector<std::uint8_t>;
 
+// What a decoder gives: the top-left part of the file's picture, at most kShownSide pixels a side
+// (decoding.h), since nothing beyond it is ever shown.
 struct Picture {
-    int width = 0;
+    int width = 0;  // of the part held here
     int height = 0;
     // 3: red, green, blue; 4: red, green, blue, alpha (not premultiplied, 255 opaque).
     int channels = 3;

@@ -1,31 +1,39 @@
 #include "files/picture_file.h"
 
+#include <algorithm>
 #include <new>
 
 #include "files/codecs.h"
 
 namespace lumipad {
 
-Decoded decodeImage(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
-    switch (recognise(bytes)) {
+Decoded decodeImage(const ByteSource& file, const DecodeLimits& limits) {
+    std::uint8_t head[kRecognitionBytes] = {};
+    const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(file.size(), sizeof head));
+    if (!file.read(0, {head, length})) return DecodeError::CannotRead;
+    switch (recognise({head, length})) {
         case FileKind::Icon:
-            return decodeIcon(bytes, limits);
+            return decodeIcon(file, limits);
         case FileKind::Bmp:
-            return decodeBmp(bytes, limits);
+            return decodeBmp(file, limits);
         case FileKind::Jpeg:
-            return decodeJpeg(bytes, limits);
+            return decodeJpeg(file, limits);
         case FileKind::Png:
-            return decodePng(bytes, limits);
+            return decodePng(file, limits);
         case FileKind::Unknown:
             break;
     }
     return DecodeError::UnknownKind;
 }
 
-Decoded loadImage(const std::string& path) {
-    const auto bytes = readWholeFile(path);
-    if (!bytes) return DecodeError::CannotRead;
-    return decodeImage(*bytes);
+Decoded decodeImage(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
+    return decodeImage(ByteSource::inMemory(bytes), limits);
+}
+
+Decoded loadImage(const std::string& path, const DecodeLimits& limits) {
+    const auto file = ByteSource::openFile(path);
+    if (!file) return DecodeError::CannotRead;
+    return decodeImage(*file, limits);
 }
 
 std::optional<Bytes> encodeImage(const Raster& picture, SaveFormat format, int quality) {

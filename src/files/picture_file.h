@@ -8,14 +8,17 @@
 #include <string>
 
 #include "drawing/raster.h"
+#include "files/byte_source.h"
 #include "files/decoding.h"
 #include "files/file_io.h"
 #include "files/picture.h"
 
 namespace lumipad {
 
-// Reads the whole file and decodes it; CannotRead when the file cannot be read whole.
-Decoded loadImage(const std::string& path);
+// The shown part of the picture in the file, read as far as decoding needs: a file of no kind we
+// read fails after its first bytes. CannotRead when the file cannot be opened or read.
+Decoded loadImage(const std::string& path, const DecodeLimits& limits = {});
+Decoded decodeImage(const ByteSource& file, const DecodeLimits& limits = {});
 Decoded decodeImage(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {});
 
 // A complete file in memory; nullopt when the library fails or the raster is empty.

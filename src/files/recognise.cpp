@@ -2,11 +2,11 @@
 
 namespace lumipad {
 
-FileKind recognise(std::span<const std::uint8_t> bytes) {
-    if (isIcon(bytes)) return FileKind::Icon;
-    if (isBmp(bytes)) return FileKind::Bmp;
-    if (isJpeg(bytes)) return FileKind::Jpeg;
-    if (isPng(bytes)) return FileKind::Png;
+FileKind recognise(std::span<const std::uint8_t> head) {
+    if (isIcon(head)) return FileKind::Icon;
+    if (isBmp(head)) return FileKind::Bmp;
+    if (isJpeg(head)) return FileKind::Jpeg;
+    if (isPng(head)) return FileKind::Png;
     return FileKind::Unknown;
 }
 

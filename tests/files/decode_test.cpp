@@ -81,7 +81,7 @@ TEST(Recognise, EachDecoderRefusesWhatIsNotItsOwn) {
     const Raster r = test::noiseRaster(2, 2, 1);
     const Bytes png = *encodePng(r), jpeg = *encodeJpeg(r, 10), bmp = *encodeBmp(r);
     const Bytes icon = test::makeIcon({{.width = 2, .height = 2, .image = png}});
-    using Decoder = Decoded (*)(std::span<const std::uint8_t>, const DecodeLimits&);
+    using Decoder = Decoded (*)(const ByteSource&, const DecodeLimits&);
     const struct {
         const char* name;
         Decoder decode;
@@ -94,9 +94,11 @@ TEST(Recognise, EachDecoderRefusesWhatIsNotItsOwn) {
         {"icon", decodeIcon, icon, bmp},
     };
     for (const auto& c : cases) {
-        EXPECT_TRUE(c.decode(c.own, {})) << c.name;
-        EXPECT_EQ(c.decode(c.other, {}).error(), DecodeError::UnknownKind) << c.name;
-        EXPECT_EQ(c.decode({}, {}).error(), DecodeError::UnknownKind) << c.name;
+        EXPECT_TRUE(c.decode(ByteSource::inMemory(c.own), {})) << c.name;
+        EXPECT_EQ(c.decode(ByteSource::inMemory(c.other), {}).error(), DecodeError::UnknownKind)
+            << c.name;
+        EXPECT_EQ(c.decode(ByteSource::inMemory({}), {}).error(), DecodeError::UnknownKind)
+            << c.name;
     }
 }
 

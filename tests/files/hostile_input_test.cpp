@@ -227,7 +227,8 @@ TEST(HostileInput, MalformedFilesFailCleanlyOrLoadWithinBounds) {
 
 TEST(HostileInput, JpegWorkingMemoryIsHeldToTheLimits) {
     // A progressive 4:4:4 picture keeps six bytes of coefficients a pixel; the limits grant four.
-    const DecodeLimits limits{512, 512 * 512};
+    const DecodeLimits limits{
+        .maxSide = 512, .maxPixels = 512 * 512, .maxJpegMemory = 512 * 512 * 4};
     const struct {
         bool progressive;
         bool subsampled;

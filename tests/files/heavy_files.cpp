@@ -1,0 +1,175 @@
+#include "files/heavy_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+
+#include "files/fixtures.h"
+
+namespace lumipad::test {
+
+namespace {
+
+void appendBe16(Bytes& b, std::uint32_t v) {
+    b.push_back(static_cast<std::uint8_t>(v >> 8));
+    b.push_back(static_cast<std::uint8_t>(v));
+}
+
+void appendBe32(Bytes& b, std::uint32_t v) {
+    appendBe16(b, v >> 16);
+    appendBe16(b, v);
+}
+
+bool save(const std::string& path, const Bytes& bytes) {
+    writeBytes(path, bytes);
+    return true;
+}
+
+// A PNG of `height` rows whose stored bytes are all zero, deflated row by row so that not even
+// the test holds the inflated picture.
+Bytes blankPng(std::uint32_t width, std::uint32_t height, int bitDepth, int colorType) {
+    const int samples = colorType == 2 ? 3 : colorType == 6 ? 4 : colorType == 4 ? 2 : 1;
+    const std::size_t rowBytes = (std::size_t{width} * samples * bitDepth + 7) / 8 + 1;
+    const Bytes row(rowBytes, 0);
+    z_stream z{};
+    deflateInit(&z, 9);
+    Bytes compressed;
+    Bytes block(1 << 16);
+    for (std::uint32_t y = 0; y <= height; ++y) {
+        const bool last = y == height;
+        z.next_in = const_cast<Bytef*>(row.data());
+        z.avail_in = last ? 0 : static_cast<uInt>(row.size());
+        do {
+            z.next_out = block.data();
+            z.avail_out = static_cast<uInt>(block.size());
+            deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+            compressed.insert(compressed.end(), block.data(), z.next_out);
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    return concat({pngSignature(), pngHeader(width, height, bitDepth, colorType),
+                   pngChunk("IDAT", compressed), pngChunk("IEND", {})});
+}
+
+bool writeBlankPng(const std::string& path) { return save(path, blankPng(16384, 16384, 1, 0)); }
+
+// The largest PNG data accepted: 16,384² pixels of 8-bit grey.
+bool writeLargestPng(const std::string& path) { return save(path, blankPng(16384, 16384, 8, 0)); }
+
+bool writeIconOfBlankPng(const std::string& path) {
+    return save(path, makeIcon({{.width = 0, .height = 0, .image = blankPng(16384, 16384, 1, 0)}}));
+}
+
+// A PNG signature and then nothing but a hole up to 4 GiB − 1 bytes.
+bool writeSparsePng(const std::string& path) {
+    writeBytes(path, pngSignature());
+    return ::truncate(path.c_str(), (std::int64_t{1} << 32) - 1) == 0;
+}
+
+bool writeSparseUnknown(const std::string& path) {
+    writeBytes(path, Bytes{'G', 'I', 'F', '8', '9', 'a'});
+    return ::truncate(path.c_str(), (std::int64_t{1} << 32) - 1) == 0;
+}
+
+// A 1×1 PNG whose next chunk, of the given type, claims a gigabyte and holds a few bytes.
+template <char A, char B, char C, char D>
+bool writeChunkClaimingGigabyte(const std::string& path) {
+    Bytes file = concat({pngSignature(), pngHeader(1, 1, 8, 2)});
+    appendBe32(file, 1u << 30);
+    for (char c : {A, B, C, D}) file.push_back(static_cast<std::uint8_t>(c));
+    for (char c : std::string("keyword")) file.push_back(static_cast<std::uint8_t>(c));
+    file.push_back(0);
+    return save(path, file);
+}
+
+// A JPEG of the given size, 4:2:0, made of marker segments alone. Progressive: a DC scan and
+// then `scans` - 1 AC scans of the first component; baseline: one scan. No scan holds any data:
+// libjpeg takes what is missing for zeros, so each scan is a pass over the blocks for nothing.
+Bytes jpegWithoutData(std::uint16_t width, std::uint16_t height, bool progressive, int scans) {
+    Bytes f{0xff, 0xd8};
+    // One quantisation table of ones.
+    append(f, {0xff, 0xdb, 0, 67, 0});
+    f.insert(f.end(), 64, 1);
+    append(f, {0xff, static_cast<std::uint8_t>(progressive ? 0xc2 : 0xc0), 0, 17, 8});
+    appendBe16(f, height);
+    appendBe16(f, width);
+    append(f, {3, 1, 0x22, 0, 2, 0x11, 0, 3, 0x11, 0});
+    // DC table 0 and AC table 0, each a single code of length 1 for the symbol 0.
+    for (std::uint8_t table : {0x00, 0x10}) {
+        append(f, {0xff, 0xc4, 0, 20, table, 1});
+        f.insert(f.end(), 15, 0);
+        f.push_back(0);
+    }
+    const std::uint8_t lastCoefficient = progressive ? 0 : 63;
+    append(f, {0xff, 0xda, 0, 12, 3, 1, 0x00, 2, 0x00, 3, 0x00, 0, lastCoefficient, 0});
+    for (int i = 1; i < scans; ++i) append(f, {0xff, 0xda, 0, 8, 1, 1, 0x00, 1, 63, 0});
+    append(f, {0xff, 0xd9});
+    return f;
+}
+
+bool writeManyScans(const std::string& path) {
+    return save(path, jpegWithoutData(16384, 16384, true, 499));
+}
+bool writeTwoScans(const std::string& path) {
+    return save(path, jpegWithoutData(16384, 16384, true, 2));
+}
+// Within the memory for coefficients, but 499 passes over them are more work than allowed.
+bool writeManyScansSmaller(const std::string& path) {
+    return save(path, jpegWithoutData(4096, 4096, true, 499));
+}
+bool writeFewScansSmaller(const std::string& path) {
+    return save(path, jpegWithoutData(4096, 4096, true, 10));
+}
+bool writeEmptyBaseline(const std::string& path) {
+    return save(path, jpegWithoutData(16384, 16384, false, 1));
+}
+
+bool writeBlackBmp(const std::string& path) {
+    return save(path, makeBmp({.width = 16384, .height = 16384, .bitsPerPixel = 2}));
+}
+
+bool writeRleEndingAtOnce(const std::string& path) {
+    return save(path, makeBmp({.width = 16384,
+                               .height = 16384,
+                               .bitsPerPixel = 8,
+                               .compression = 1,
+                               .pixels = {0, 1}}));
+}
+
+}  // namespace
+
+const std::vector<HeavyFile>& heavyFiles() {
+    static const std::vector<HeavyFile> files = {
+        {"sparse 4 GiB - 1 starting as a PNG", writeSparsePng, DecodeError::LibraryError},
+        {"sparse 4 GiB - 1 of no known kind", writeSparseUnknown, DecodeError::UnknownKind},
+        {"progressive JPEG 16384x16384, 499 scans", writeManyScans, DecodeError::TooLarge},
+        {"progressive JPEG 16384x16384, 2 scans", writeTwoScans, DecodeError::TooLarge},
+        {"progressive JPEG 4096x4096, 499 scans", writeManyScansSmaller, DecodeError::TooLarge},
+        {"progressive JPEG 4096x4096, 10 scans", writeFewScansSmaller, std::nullopt},
+        {"baseline JPEG 16384x16384 without data", writeEmptyBaseline, std::nullopt},
+        {"icon of a 16384x16384 1-bit PNG", writeIconOfBlankPng, std::nullopt},
+        {"BMP 16384x16384 of an unsupported depth", writeBlackBmp, std::nullopt},
+        {"RLE8 BMP 16384x16384 ending at once", writeRleEndingAtOnce, std::nullopt},
+        {"1-bit PNG 16384x16384", writeBlankPng, std::nullopt},
+        {"8-bit grey PNG 16384x16384", writeLargestPng, std::nullopt},
+        {"PNG whose tEXt claims 1 GiB", writeChunkClaimingGigabyte<'t', 'E', 'X', 't'>,
+         DecodeError::CutShort},
+        {"PNG whose zTXt claims 1 GiB", writeChunkClaimingGigabyte<'z', 'T', 'X', 't'>,
+         DecodeError::CutShort},
+        {"PNG whose iTXt claims 1 GiB", writeChunkClaimingGigabyte<'i', 'T', 'X', 't'>,
+         DecodeError::CutShort},
+        {"PNG whose sPLT claims 1 GiB", writeChunkClaimingGigabyte<'s', 'P', 'L', 'T'>,
+         DecodeError::CutShort},
+        {"PNG whose pCAL claims 1 GiB", writeChunkClaimingGigabyte<'p', 'C', 'A', 'L'>,
+         DecodeError::CutShort},
+        {"PNG whose sCAL claims 1 GiB", writeChunkClaimingGigabyte<'s', 'C', 'A', 'L'>,
+         DecodeError::CutShort},
+    };
+    return files;
+}
+
+}  // namespace lumipad::test
