@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <csetjmp>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -104,6 +105,75 @@ Bytes makePng(const PngFixture& fixture) {
     return out;
 }
 
+Bytes pngOfStoredData(std::uint32_t width, std::uint32_t height, int bitDepth, int colorType,
+                      bool interlaced, const Bytes& chunks, const Bytes& stored) {
+    Bytes header = pngHeader(width, height, bitDepth, colorType);
+    header[8 + 12] = interlaced ? 1 : 0;  // the interlace byte, last of the header's data
+    const auto crc = static_cast<std::uint32_t>(crc32(0, header.data() + 4, 17));
+    for (int i = 0; i < 4; ++i) header[21 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+    uLongf size = compressBound(static_cast<uLong>(stored.size()));
+    Bytes compressed(size);
+    compress2(compressed.data(), &size, stored.data(), static_cast<uLong>(stored.size()), 1);
+    compressed.resize(size);
+    return concat(
+        {pngSignature(), header, chunks, pngChunk("IDAT", compressed), pngChunk("IEND", {})});
+}
+
+namespace {
+
+void readFromBytes(png_structp png, png_bytep out, std::size_t count) {
+    auto* in = static_cast<std::pair<const Bytes*, std::size_t>*>(png_get_io_ptr(png));
+    if (count > in->first->size() - in->second) png_error(png, "cut short");
+    std::memcpy(out, in->first->data() + in->second, count);
+    in->second += count;
+}
+
+void ignoreWarning(png_structp, png_const_charp) {}
+[[noreturn]] void jumpOnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+bool readInfoExpanded(png_structp png, png_infop info, ReferencePicture* out) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_read_info(png, info);
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    out->width = static_cast<int>(png_get_image_width(png, info));
+    out->height = static_cast<int>(png_get_image_height(png, info));
+    out->channels = png_get_channels(png, info);
+    return true;
+}
+
+bool readImage(png_structp png, png_bytepp rows) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_read_image(png, rows);
+    return true;
+}
+
+}  // namespace
+
+std::optional<ReferencePicture> referencePngDecode(const Bytes& file) {
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, jumpOnError, ignoreWarning);
+    png_infop info = png_create_info_struct(png);
+    std::pair<const Bytes*, std::size_t> in{&file, 0};
+    png_set_read_fn(png, &in, readFromBytes);
+    ReferencePicture out;
+    bool decoded = readInfoExpanded(png, info, &out);
+    std::vector<png_bytep> rows;
+    if (decoded) {
+        out.pixels.resize(static_cast<std::size_t>(out.width) * out.height * out.channels);
+        for (int y = 0; y < out.height; ++y)
+            rows.push_back(out.pixels.data() +
+                           static_cast<std::size_t>(y) * out.width * out.channels);
+        decoded = readImage(png, rows.data());
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (!decoded) return std::nullopt;
+    return out;
+}
+
 Bytes pngSignature() { return {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}; }
 
 Bytes pngChunk(const char* type, const Bytes& data) {
@@ -182,7 +252,13 @@ Bytes makeJpeg(const JpegFixture& fixture) {
     jpeg_set_quality(&cinfo, fixture.quality, FALSE);
     if (!fixture.subsampled)
         cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = 1;
+    if (fixture.lumaSampling) {
+        cinfo.comp_info[0].h_samp_factor = fixture.lumaSampling->first;
+        cinfo.comp_info[0].v_samp_factor = fixture.lumaSampling->second;
+    }
     if (fixture.progressive) jpeg_simple_progression(&cinfo);
+    cinfo.restart_interval = static_cast<unsigned>(fixture.restartInterval);
+    cinfo.arith_code = fixture.arithmetic;
     jpeg_start_compress(&cinfo, TRUE);
     const std::size_t rowBytes = static_cast<std::size_t>(fixture.width) * fixture.components;
     while (cinfo.next_scanline < cinfo.image_height) {
@@ -193,6 +269,62 @@ Bytes makeJpeg(const JpegFixture& fixture) {
     jpeg_destroy_compress(&cinfo);
     Bytes out(buffer, buffer + size);
     free(buffer);
+    return out;
+}
+
+namespace {
+
+struct ReferenceFailure {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void referenceExit(j_common_ptr cinfo) {
+    std::longjmp(reinterpret_cast<ReferenceFailure*>(cinfo->err)->jump, 1);
+}
+
+void quiet(j_common_ptr, int) {}
+
+// Only plain C data lives across the setjmp.
+bool decodeWholeJpeg(jpeg_decompress_struct* cinfo, ReferenceFailure* failure, const Bytes* file,
+                     Raster* out, Bytes* row) {
+    if (setjmp(failure->jump)) return false;
+    jpeg_mem_src(cinfo, file->data(), static_cast<unsigned long>(file->size()));
+    jpeg_read_header(cinfo, TRUE);
+    const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
+    cinfo->out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    cinfo->dct_method = JDCT_ISLOW;
+    jpeg_start_decompress(cinfo);
+    *out = Raster(static_cast<int>(cinfo->output_width), static_cast<int>(cinfo->output_height));
+    row->resize(std::size_t{cinfo->output_width} * 4);
+    while (cinfo->output_scanline < cinfo->output_height) {
+        std::uint8_t* dst = out->row(static_cast<int>(cinfo->output_scanline));
+        JSAMPROW rows[] = {row->data()};
+        jpeg_read_scanlines(cinfo, rows, 1);
+        for (JDIMENSION x = 0; x < cinfo->output_width; ++x) {
+            const std::uint8_t* p = row->data() + x * (cmyk ? 4 : 3);
+            for (int c = 0; c < 3; ++c)
+                dst[x * 3 + c] = cmyk ? static_cast<std::uint8_t>(p[c] * p[3] / 255) : p[c];
+        }
+    }
+    jpeg_finish_decompress(cinfo);
+    return true;
+}
+
+}  // namespace
+
+std::optional<Raster> referenceJpegDecode(const Bytes& file) {
+    jpeg_decompress_struct cinfo{};
+    ReferenceFailure failure{};
+    cinfo.err = jpeg_std_error(&failure.manager);
+    failure.manager.error_exit = referenceExit;
+    failure.manager.emit_message = quiet;
+    jpeg_create_decompress(&cinfo);
+    Raster out(0, 0);
+    Bytes row;
+    const bool decoded = decodeWholeJpeg(&cinfo, &failure, &file, &out, &row);
+    jpeg_destroy_decompress(&cinfo);
+    if (!decoded) return std::nullopt;
     return out;
 }
 

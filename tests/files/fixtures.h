@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <jpeglib.h>
@@ -51,6 +52,20 @@ struct PngFixture {
     std::optional<png_color_16> transparentColor{};
 };
 Bytes makePng(const PngFixture& fixture);
+// A PNG of data libpng would refuse to write (palette indices past the palette, tRNS samples
+// past the bit depth): `stored` is the uncompressed image data, filter bytes included, pass by
+// pass when interlaced; `chunks` go between the header and the data.
+Bytes pngOfStoredData(std::uint32_t width, std::uint32_t height, int bitDepth, int colorType,
+                      bool interlaced, const Bytes& chunks, const Bytes& stored);
+
+// The whole picture as libpng's own transformations make it: 8-bit RGB or RGBA.
+struct ReferencePicture {
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    Bytes pixels;
+};
+std::optional<ReferencePicture> referencePngDecode(const Bytes& file);
 // One chunk with its length and CRC, for files libpng would refuse to write.
 Bytes pngChunk(const char* type, const Bytes& data);
 Bytes pngSignature();
@@ -72,9 +87,17 @@ struct JpegFixture {
     int quality = 100;
     bool progressive = false;
     Bytes pixels{};
-    bool subsampled = true;  // 4:2:0 YCbCr, else 4:4:4
+    bool subsampled = true;  // libjpeg's 4:2:0 YCbCr (or the sampling below), else 4:4:4
+    // The first component's sampling factors across and down, instead of libjpeg's.
+    std::optional<std::pair<int, int>> lumaSampling{};
+    int restartInterval = 0;  // in MCUs; 0 for none
+    bool arithmetic = false;  // arithmetic coding instead of Huffman codes
 };
 Bytes makeJpeg(const JpegFixture& fixture);
+
+// The whole picture as libjpeg decodes it with the accurate integer transform: RGB, or the
+// CMYK of CMYK and YCCK files turned into RGB as the program does; nothing when libjpeg fails.
+std::optional<Raster> referenceJpegDecode(const Bytes& file);
 
 struct JpegSegment {
     std::uint8_t marker;

@@ -255,6 +255,7 @@ constexpr DecodeLimits kSweepLimits{4096, 1 << 20};
 
 TEST(HostileInput, EveryTruncationAndFlippedByteOfValidFilesReturns) {
     for (const auto& sample : test::sampleFiles()) {
+        if (sample.large) continue;
         const Bytes& file = sample.bytes;
         for (std::size_t length = 0; length < file.size(); ++length) {
             const auto p = decodeImage(std::span(file.data(), length), kSweepLimits);

@@ -125,6 +125,42 @@ std::vector<SampleFile> sampleFiles() {
                                 .bitsPerPixel = 32,
                                 .image = iconBitmap(4, 4, 32, {}, bgra, mask)}})});
     files.push_back({"png-entry.ico", makeIcon({{.width = 3, .height = 3, .image = rgbaPng}})});
+
+    Bytes gradient;
+    for (int y = 0; y < 490; ++y)
+        for (int x = 0; x < 520; ++x)
+            append(gradient, {static_cast<std::uint8_t>(x / 3), static_cast<std::uint8_t>(y / 2),
+                              static_cast<std::uint8_t>((x + y) / 8)});
+    files.push_back({"restarts-520x490.jpg",
+                     makeJpeg({.width = 520,
+                               .height = 490,
+                               .quality = 30,
+                               .pixels = gradient,
+                               .restartInterval = 7}),
+                     true});
+    Bytes greyRows;
+    for (int y = 0; y < 490; ++y)
+        for (int x = 0; x < 125; ++x)
+            greyRows.push_back(static_cast<std::uint8_t>(y % 7 == 0 ? x : 0x1b));
+    files.push_back({"interlaced-grey2-500x490.png",
+                     makePng({.width = 500,
+                              .height = 490,
+                              .colorType = 0,
+                              .bitDepth = 2,
+                              .interlaced = true,
+                              .rows = greyRows}),
+                     true});
+    Bytes runs;
+    for (int row = 0; row < 500; ++row) append(runs, {255, 1, 255, 2, 90, 3, 0, 0});
+    append(runs, {0, 1});
+    files.push_back({"rle8-600x500.bmp",
+                     makeBmp({.width = 600,
+                              .height = 500,
+                              .bitsPerPixel = 8,
+                              .compression = 1,
+                              .colorTable = bgrTable(4),
+                              .pixels = runs}),
+                     true});
     return files;
 }
 

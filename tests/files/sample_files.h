@@ -13,6 +13,9 @@ namespace lumipad::test {
 struct SampleFile {
     std::string name;
     Bytes bytes;
+    // Larger than the shown part, so that the fuzzer starts from files whose decoding stops
+    // showing rows and columns; too slow for the byte-by-byte sweep.
+    bool large = false;
 };
 
 std::vector<SampleFile> sampleFiles();
