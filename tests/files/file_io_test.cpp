@@ -180,5 +180,21 @@ TEST(LoadImage, FileOfFourGibibytesFailsWithoutBeingRead) {
     EXPECT_FALSE(loadImage(path));
 }
 
+// A file cut shorter between its opening and its reading (another program writing it) reads as
+// a file cut short: never a crash, never bytes that are not there.
+TEST(LoadImage, FileThatShrinksWhileItIsReadIsCutShort) {
+    test::TempDir dir;
+    const Raster picture = test::noiseRaster(700, 530, 4);
+    for (SaveFormat format : {SaveFormat::Png, SaveFormat::Jpeg, SaveFormat::Bmp}) {
+        const std::string path = dir.file("shrinking");
+        test::writeBytes(path, *encodeImage(picture, format, 10));
+        const auto file = ByteSource::openFile(path);
+        ASSERT_TRUE(file);
+        ASSERT_EQ(::truncate(path.c_str(), 1000), 0);
+        const Decoded decoded = decodeImage(*file);
+        EXPECT_EQ(decoded.error(), DecodeError::CutShort) << static_cast<int>(format);
+    }
+}
+
 }  // namespace
 }  // namespace lumipad
