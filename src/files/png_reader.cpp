@@ -1,53 +1,22 @@
-// PNG through libpng. libpng reports errors by longjmp: the functions that call setjmp hold no
-// C++ object with a destructor, and everything that needs freeing lives in their callers.
+// Reading PNG through libpng: every row is inflated, so that the file checks out to its end, but
+// only the shown pixels are expanded and kept.
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstring>
-#include <memory>
-#include <new>
+#include <vector>
 
 #include "files/codecs.h"
 #include "files/out_of_memory.h"
+#include "files/png_handle.h"
 
 namespace lumipad {
 
 namespace {
 
+// Deflate makes at most 258 bytes of two bits.
 constexpr std::uint64_t kMaxInflation = 1032;
-
-[[noreturn]] void failPng(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void ignorePngWarning(png_structp, png_const_charp) {}
-
-// libpng's read and write structs each come with an info struct, made and freed in pairs.
-template <png_structp (*create)(png_const_charp, png_voidp, png_error_ptr, png_error_ptr),
-          void (*destroy)(png_structpp, png_infopp)>
-class PngHandle {
-  public:
-    PngHandle() {
-        png_ = create(PNG_LIBPNG_VER_STRING, nullptr, failPng, ignorePngWarning);
-        if (png_) info_ = png_create_info_struct(png_);
-    }
-    ~PngHandle() { destroy(&png_, info_ ? &info_ : nullptr); }
-    PngHandle(const PngHandle&) = delete;
-    PngHandle& operator=(const PngHandle&) = delete;
-
-    // False when libpng could not allocate them.
-    bool made() const { return png_ && info_; }
-    png_structp png() const { return png_; }
-    png_infop info() const { return info_; }
-
-  private:
-    png_structp png_ = nullptr;
-    png_infop info_ = nullptr;
-};
-
-void destroyReadStruct(png_structpp png, png_infopp info) {
-    png_destroy_read_struct(png, info, nullptr);
-}
-
-using PngReader = PngHandle<png_create_read_struct, destroyReadStruct>;
-using PngWriter = PngHandle<png_create_write_struct, png_destroy_write_struct>;
 
 // Chunks of text, profiles and other metadata: nothing of them is shown, yet libpng would
 // allocate (and clear) whatever length one of them claims before reading it. Told to skip them,
@@ -325,59 +294,6 @@ bool isPng(std::span<const std::uint8_t> head) {
 
 Decoded decodePng(const ByteSource& file, const DecodeLimits& limits) {
     return catchingOutOfMemory([&] { return decodePngPicture(file, limits); });
-}
-
-namespace {
-
-struct MemorySink {
-    Bytes* out;
-};
-
-void writeToMemory(png_structp png, png_bytep data, std::size_t count) {
-    auto* sink = static_cast<MemorySink*>(png_get_io_ptr(png));
-    bool stored = true;
-    try {
-        sink->out->insert(sink->out->end(), data, data + count);
-    } catch (const std::bad_alloc&) {
-        stored = false;
-    }
-    // Raised outside the handler: an exception must not cross libpng, and a longjmp must not
-    // leave a catch block.
-    if (!stored) png_error(png, "out of memory");
-}
-
-void flushNothing(png_structp) {}
-
-// 8-bit RGB, no interlace, every row unfiltered, zlib level 9, and no chunk beyond IHDR, IDAT
-// and IEND.
-bool writePng(png_structp png, png_infop info, const Raster* picture) {
-    if (setjmp(png_jmpbuf(png))) return false;
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    png_set_compression_level(png, 9);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(picture->width()),
-                 static_cast<png_uint_32>(picture->height()), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-    png_write_info(png, info);
-    for (int y = 0; y < picture->height(); ++y) png_write_row(png, picture->row(y));
-    png_write_end(png, nullptr);
-    return true;
-}
-
-}  // namespace
-
-std::optional<Bytes> encodePng(const Raster& picture) {
-    if (picture.width() <= 0 || picture.height() <= 0) return std::nullopt;
-    PngWriter writer;
-    if (!writer.made()) return std::nullopt;
-    Bytes out;
-    // Room for the stored size of the rows; drawings need far less, noise about this.
-    out.reserve(static_cast<std::size_t>(picture.height()) *
-                    (static_cast<std::size_t>(picture.width()) * 3 + 1) +
-                4096);
-    MemorySink sink{&out};
-    png_set_write_fn(writer.png(), &sink, writeToMemory, flushNothing);
-    if (!writePng(writer.png(), writer.info(), &picture)) return std::nullopt;
-    return out;
 }
 
 }  // namespace lumipad

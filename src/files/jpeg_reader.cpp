@@ -1,52 +1,18 @@
-// JPEG through libjpeg. libjpeg reports errors through the error manager's exit hook, which
-// longjmps back: the functions that call setjmp hold no C++ object with a destructor, and
-// everything that needs freeing lives in their callers.
+// Reading JPEG through libjpeg: the shown rows, cropped to about the shown columns, and the rest
+// of the file only as far as deciding whether it loads needs.
 #include <algorithm>
-#include <csetjmp>
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
-#include <memory>
 #include <new>
-
-// After <cstdio>: jpeglib.h expects FILE and size_t to be declared already.
-#include <jpeglib.h>
-// After jpeglib.h: the message codes.
-#include <jerror.h>
+#include <vector>
 
 #include "files/codecs.h"
+#include "files/jpeg_failure.h"
 #include "files/out_of_memory.h"
 
 namespace lumipad {
 
 namespace {
-
-struct JpegFailure {
-    jpeg_error_mgr manager;  // first, so that libjpeg's pointer to it is a pointer to us
-    std::jmp_buf jump;
-    bool dataRanOut;    // libjpeg read past the end of the data
-    bool tooManyScans;  // stopped by limitScans
-};
-
-JpegFailure* failureOf(j_common_ptr cinfo) { return reinterpret_cast<JpegFailure*>(cinfo->err); }
-
-[[noreturn]] void jumpBack(j_common_ptr cinfo) { std::longjmp(failureOf(cinfo)->jump, 1); }
-
-// Warnings and traces are never shown. libjpeg warns when its data runs out and goes on as if
-// the picture ended there; that is remembered, to name a failure that follows.
-void noteMessage(j_common_ptr cinfo, int level) {
-    if (level >= 0) return;
-    cinfo->err->num_warnings++;
-    if (cinfo->err->msg_code == JWRN_JPEG_EOF) failureOf(cinfo)->dataRanOut = true;
-}
-
-void useFailure(JpegFailure& failure) {
-    jpeg_std_error(&failure.manager);
-    failure.manager.error_exit = jumpBack;
-    failure.manager.emit_message = noteMessage;
-    failure.dataRanOut = false;
-    failure.tooManyScans = false;
-}
 
 // What libjpeg's last error means for the file.
 DecodeError reasonOf(const JpegFailure& failure) {
@@ -347,112 +313,6 @@ bool isJpeg(std::span<const std::uint8_t> head) {
 
 Decoded decodeJpeg(const ByteSource& file, const DecodeLimits& limits) {
     return catchingOutOfMemory([&] { return decodeJpegPicture(file, limits); });
-}
-
-namespace {
-
-// libjpeg fills a block of our own, which is appended to the output whenever it is full.
-struct VectorDestination {
-    jpeg_destination_mgr manager;  // first, so that libjpeg's pointer to it is a pointer to us
-    Bytes* out;
-    unsigned char block[1 << 16];
-};
-
-VectorDestination* destinationOf(j_compress_ptr cinfo) {
-    return reinterpret_cast<VectorDestination*>(cinfo->dest);
-}
-
-// An exception must not cross libjpeg, and its error exit must not leave a catch block: the
-// failure is raised by the caller.
-bool appendBlock(VectorDestination* d, std::size_t count) {
-    try {
-        d->out->insert(d->out->end(), d->block, d->block + count);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    d->manager.next_output_byte = d->block;
-    d->manager.free_in_buffer = sizeof d->block;
-    return true;
-}
-
-void startDestination(j_compress_ptr cinfo) {
-    VectorDestination* d = destinationOf(cinfo);
-    d->manager.next_output_byte = d->block;
-    d->manager.free_in_buffer = sizeof d->block;
-}
-
-boolean emptyDestination(j_compress_ptr cinfo) {
-    if (!appendBlock(destinationOf(cinfo), sizeof destinationOf(cinfo)->block))
-        jumpBack(reinterpret_cast<j_common_ptr>(cinfo));
-    return TRUE;
-}
-
-void finishDestination(j_compress_ptr cinfo) {
-    VectorDestination* d = destinationOf(cinfo);
-    if (!appendBlock(d, sizeof d->block - d->manager.free_in_buffer))
-        jumpBack(reinterpret_cast<j_common_ptr>(cinfo));
-}
-
-// libjpeg's defaults at the given quality: 4:2:0 YCbCr, JFIF 1.01 with a 1:1 aspect ratio and
-// no resolution, standard Huffman tables, one sequential scan, the accurate integer transform.
-bool compressJpeg(jpeg_compress_struct* cinfo, JpegFailure* failure, VectorDestination* dest,
-                  const Raster* picture, int quality) {
-    if (setjmp(failure->jump)) return false;
-    jpeg_create_compress(cinfo);
-    cinfo->dest = &dest->manager;
-    cinfo->image_width = static_cast<JDIMENSION>(picture->width());
-    cinfo->image_height = static_cast<JDIMENSION>(picture->height());
-    cinfo->input_components = 3;
-    cinfo->in_color_space = JCS_RGB;
-    jpeg_set_defaults(cinfo);
-    jpeg_set_quality(cinfo, quality, FALSE);
-    cinfo->dct_method = JDCT_ISLOW;
-    cinfo->smoothing_factor = 0;
-    jpeg_start_compress(cinfo, TRUE);
-    while (cinfo->next_scanline < cinfo->image_height) {
-        // libjpeg only reads the rows; its interface is older than const.
-        JSAMPROW row =
-            const_cast<std::uint8_t*>(picture->row(static_cast<int>(cinfo->next_scanline)));
-        jpeg_write_scanlines(cinfo, &row, 1);
-    }
-    jpeg_finish_compress(cinfo);
-    return true;
-}
-
-class Compressor {
-  public:
-    explicit Compressor(Bytes* out) {
-        useFailure(failure_);
-        cinfo_.err = &failure_.manager;
-        dest_.manager.init_destination = startDestination;
-        dest_.manager.empty_output_buffer = emptyDestination;
-        dest_.manager.term_destination = finishDestination;
-        dest_.out = out;
-    }
-    ~Compressor() { jpeg_destroy_compress(&cinfo_); }
-    Compressor(const Compressor&) = delete;
-    Compressor& operator=(const Compressor&) = delete;
-
-    bool run(const Raster& picture, int quality) {
-        return compressJpeg(&cinfo_, &failure_, &dest_, &picture, quality);
-    }
-
-  private:
-    jpeg_compress_struct cinfo_{};
-    JpegFailure failure_{};
-    VectorDestination dest_{};
-};
-
-}  // namespace
-
-std::optional<Bytes> encodeJpeg(const Raster& picture, int quality) {
-    if (picture.width() <= 0 || picture.height() <= 0) return std::nullopt;
-    Bytes out;
-    // Even noise at quality 100 encodes to less than the raw pixels: one allocation serves.
-    out.reserve(static_cast<std::size_t>(picture.width()) * picture.height() * 3);
-    auto compressor = std::make_unique<Compressor>(&out);
-    if (!compressor->run(picture, std::clamp(quality, 0, 10) * 10)) return std::nullopt;
-    return out;
 }
 
 }  // namespace lumipad
