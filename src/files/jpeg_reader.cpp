@@ -173,8 +173,7 @@ bool createDecompressor(jpeg_decompress_struct* cinfo, JpegFailure* failure) {
 }
 
 // Reads the header and asks for RGB, or CMYK that we turn into RGB ourselves.
-std::optional<DecodeError> readJpegHeader(jpeg_decompress_struct* cinfo, JpegFailure* failure,
-                                          bool* cmyk) {
+std::optional<DecodeError> readJpegHeader(jpeg_decompress_struct* cinfo, JpegFailure* failure) {
     if (setjmp(failure->jump)) return reasonOf(*failure);
     jpeg_read_header(cinfo, TRUE);
     switch (cinfo->jpeg_color_space) {
@@ -182,12 +181,10 @@ std::optional<DecodeError> readJpegHeader(jpeg_decompress_struct* cinfo, JpegFai
         case JCS_YCbCr:
         case JCS_RGB:
             cinfo->out_color_space = JCS_RGB;
-            *cmyk = false;
             break;
         case JCS_CMYK:
         case JCS_YCCK:
             cinfo->out_color_space = JCS_CMYK;
-            *cmyk = true;
             break;
         default:
             return DecodeError::Unsupported;
@@ -201,8 +198,9 @@ std::optional<DecodeError> readJpegHeader(jpeg_decompress_struct* cinfo, JpegFai
 constexpr JDIMENSION kCropMargin = 16;
 
 // Decodes the shown rows, cropped to about the shown columns, into `picture`; skips the rest of
-// the rows (a single-scan file still reads through its data) and finishes the file, so that
-// what is refused is refused whatever part of it is shown. `row` holds kMaxRowBytes.
+// the rows, looking through what remains of a single-scan file's data for its markers alone, and
+// finishes the file, so that what is refused is refused whatever part of it is shown. `row`
+// holds kMaxRowBytes.
 std::optional<DecodeError> readJpegPixels(jpeg_decompress_struct* cinfo, JpegFailure* failure,
                                           JpegInput* input, ScanWork* work, std::uint8_t* row,
                                           Picture* picture) {
@@ -284,17 +282,16 @@ class Decompressor {
     ScanWork work_{};
 };
 
-// A cropped row: the shown columns, the margin and at most one more block of the widest
-// sampling (4 × 8), four channels each.
-constexpr std::size_t kMaxRowBytes = (kShownSide + 3 * kCropMargin + 32) * 4;
+// The widest row that comes out: an uncropped one is at most two margins wider than the shown
+// part, a cropped one one margin; four channels each.
+constexpr std::size_t kMaxRowBytes = (kShownSide + 2 * kCropMargin) * 4;
 
 Decoded decodeJpegPicture(const ByteSource& file, const DecodeLimits& limits) {
     std::uint8_t head[2] = {};
     if (!file.read(0, head) || !isJpeg(head)) return DecodeError::UnknownKind;
     Decompressor d(file);
     if (const auto error = d.create(limits)) return *error;
-    bool cmyk = false;
-    if (const auto error = readJpegHeader(d.cinfo(), d.failure(), &cmyk)) return *error;
+    if (const auto error = readJpegHeader(d.cinfo(), d.failure())) return *error;
     // Checked before libjpeg allocates anything for the picture.
     auto picture = makePicture(d.cinfo()->image_width, d.cinfo()->image_height, 3, limits);
     if (!picture) return picture;
