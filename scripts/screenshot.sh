@@ -8,12 +8,14 @@ import=/usr/bin/import
 [ -x "$import" ] || { echo "ImageMagick is needed: apt-get install imagemagick" >&2; exit 1; }
 
 exec 3< <(Xvfb -displayfd 1 -screen 0 800x600x24 -nolisten tcp 2>/dev/null)
+# This run's own server, stopped by its process id: another Xvfb on this machine is left alone.
+xvfb=$!
 read -r number <&3
 export DISPLAY=":$number"
 unset QT_QPA_PLATFORM
 "$binary" &
 app=$!
-trap 'kill $app 2>/dev/null; pkill -f "Xvfb -displayfd 1 -screen 0 800x600x24" 2>/dev/null || true' EXIT
+trap 'kill $app $xvfb 2>/dev/null || true' EXIT
 window=$(xdotool search --sync --onlyvisible --name '^Lumipad v1.1 beta')
 # Paint something so the picture shows what the program is for.
 geometry=$(xdotool getwindowgeometry --shell "$window")

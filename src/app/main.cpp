@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/qt/main_window.h"
+#include "app/qt/runtime_folder.h"
 
 namespace {
 
@@ -83,6 +84,7 @@ void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
             reason = lastPlatformWarning.empty() ? firstLine(message) : lastPlatformWarning;
         std::fprintf(stderr, "lumipad: cannot open the main window: %s\n", reason.c_str());
         std::fflush(stderr);
+        lumipad::removeQtRuntimeFolder();
         _exit(EXIT_FAILURE);
     }
     // Only the platform plugins' own warnings explain a failed start; others (a missing
@@ -112,6 +114,7 @@ void keepNoSettings() {
 int main(int argc, char** argv) {
     // Canvas pixels map one to one to screen pixels; the layout scales itself by the DPI.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    lumipad::removeQtRuntimeFolderAtEnd();
     qInstallMessageHandler(onQtMessage);
     QApplication app(argc, argv);
     qInstallMessageHandler(nullptr);

@@ -1,7 +1,9 @@
 // The real program and its surroundings: the one line it prints when no window system can show
 // its window, and that no run leaves a file or folder behind, however it ends.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <QLibraryInfo>
 
@@ -110,19 +112,28 @@ class Session {
   public:
     static constexpr const char* kPlaces[] = {"tmp", "home", "config", "cache", "run"};
 
-    explicit Session(const XServer& x) : x_(x) {
+    // Without a run-time folder, as under sudo or cron, Qt makes a stand-in of its own in the
+    // temporary folder; `qtsFolderThere` makes it beforehand, as another program would have.
+    Session(const XServer& x, bool runtimeDir, bool qtsFolderThere) : x_(x) {
         for (const char* place : kPlaces) fs::create_directory(folder_ / place);
         fs::permissions(folder_ / "run", fs::perms::owner_all);
-        program_.emplace(
-            LUMIPAD_BINARY,
-            std::vector<std::pair<std::string, std::string>>{
-                {"DISPLAY", x.name()},
-                {"TMPDIR", folder_ / "tmp"},
-                {"HOME", folder_ / "home"},
-                {"XDG_CONFIG_HOME", folder_ / "config"},
-                {"XDG_CACHE_HOME", folder_ / "cache"},
-                {"XDG_RUNTIME_DIR", folder_ / "run"}},
-            std::vector<std::string>{"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"});
+        std::vector<std::pair<std::string, std::string>> env = {
+            {"DISPLAY", x.name()},
+            {"TMPDIR", folder_ / "tmp"},
+            {"HOME", folder_ / "home"},
+            {"XDG_CONFIG_HOME", folder_ / "config"},
+            {"XDG_CACHE_HOME", folder_ / "cache"}};
+        std::vector<std::string> unset = {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"};
+        if (runtimeDir) {
+            env.emplace_back("XDG_RUNTIME_DIR", folder_ / "run");
+        } else {
+            unset.emplace_back("XDG_RUNTIME_DIR");
+        }
+        if (qtsFolderThere) {
+            fs::create_directory(qtsFolder());
+            fs::permissions(qtsFolder(), fs::perms::owner_all);
+        }
+        program_.emplace(LUMIPAD_BINARY, env, unset);
     }
 
     Program& program() { return *program_; }
@@ -149,14 +160,22 @@ class Session {
 
     void requestClose() const { x_.requestClose(main_); }
 
-    // Every file and folder the run has left in the private folders.
-    std::vector<std::string> leftovers() const {
+    // Every file and folder the run has left in the private folders; Qt's stand-in run-time
+    // folder is no leftover when it was there before the run.
+    std::vector<std::string> leftovers(bool qtsFolderThere) const {
         std::vector<std::string> found;
         for (const char* place : kPlaces) {
-            for (const auto& entry : fs::recursive_directory_iterator(folder_ / place))
-                found.push_back(entry.path());
+            for (const auto& entry : fs::recursive_directory_iterator(folder_ / place)) {
+                if (!(qtsFolderThere && entry.path() == qtsFolder())) found.push_back(entry.path());
+            }
         }
         return found;
+    }
+
+    // "runtime-" and the user's name, in the temporary folder.
+    fs::path qtsFolder() const {
+        const passwd* user = getpwuid(geteuid());
+        return fs::path(folder_ / "tmp") / ("runtime-" + std::string(user ? user->pw_name : ""));
     }
 
   private:
@@ -173,11 +192,22 @@ TEST(Environment, LeavesNothingBehindHoweverItEnds) {
     struct Case {
         const char* what;
         int signal;  // 0: the window is closed
+        bool runtimeDir = true;
+        bool qtsFolderThere = false;
     };
     const Case cases[] = {
-        {"window closed", 0}, {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+        {"window closed", 0},
+        {"SIGTERM", SIGTERM},
+        {"SIGINT", SIGINT},
+        {"SIGHUP", SIGHUP},
+        {"window closed, no XDG_RUNTIME_DIR", 0, false},
+        {"SIGTERM, no XDG_RUNTIME_DIR", SIGTERM, false},
+        {"SIGINT, no XDG_RUNTIME_DIR", SIGINT, false},
+        {"SIGHUP, no XDG_RUNTIME_DIR", SIGHUP, false},
+        {"SIGTERM, no XDG_RUNTIME_DIR, Qt's stand-in there before", SIGTERM, false, true},
+    };
     for (const Case& c : cases) {
-        Session s(x);
+        Session s(x, c.runtimeDir, c.qtsFolderThere);
         ASSERT_TRUE(s.start()) << c.what << ": " << s.program().stderrText();
         // Both dialogs would keep what they remember in Qt's settings.
         ASSERT_TRUE(s.openAndCancel(490 + 21, 4 + 21, "Select Color")) << c.what;
@@ -197,7 +227,11 @@ TEST(Environment, LeavesNothingBehindHoweverItEnds) {
             EXPECT_FALSE(status.has_value()) << c.what << ": exited with " << *status;
             EXPECT_EQ(s.program().endSignal(), c.signal) << c.what;
         }
-        for (const std::string& path : s.leftovers()) ADD_FAILURE() << c.what << " left " << path;
+        for (const std::string& path : s.leftovers(c.qtsFolderThere))
+            ADD_FAILURE() << c.what << " left " << path;
+        if (c.qtsFolderThere) {
+            EXPECT_TRUE(fs::is_directory(s.qtsFolder())) << c.what << ": removed a folder it found";
+        }
     }
 }
 
