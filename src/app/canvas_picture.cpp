@@ -16,26 +16,28 @@ bool isWellFormed(const Picture& picture) {
     return picture.pixels.size() == expected;
 }
 
+// The alpha bytes of the top-left width × height pixels of a four-channel picture, row by row.
+std::vector<std::uint8_t> opacityOf(const Picture& picture, int width, int height) {
+    std::vector<std::uint8_t> opacity;
+    opacity.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    const auto rowBytes = static_cast<std::size_t>(picture.width) * 4;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* alpha =
+            picture.pixels.data() + static_cast<std::size_t>(y) * rowBytes + 3;
+        for (int x = 0; x < width; ++x, alpha += 4) opacity.push_back(*alpha);
+    }
+    return opacity;
+}
+
 }  // namespace
 
 std::optional<CanvasPicture> toCanvasPicture(const Picture& picture, bool withOpacity) {
     if (!isWellFormed(picture)) return std::nullopt;
     const int width = std::min(picture.width, kPictureSize);
     const int height = std::min(picture.height, kPictureSize);
-    const bool blends = withOpacity && picture.channels == 4;
-    CanvasPicture out{Raster(width, height), {}};
-    if (blends) out.opacity.resize(static_cast<std::size_t>(width) * height);
-    const auto sourceStride = static_cast<std::size_t>(picture.width) * picture.channels;
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* from = picture.pixels.data() + y * sourceStride;
-        std::uint8_t* to = out.colours.row(y);
-        for (int x = 0; x < width; ++x, from += picture.channels, to += 3) {
-            to[0] = from[0];
-            to[1] = from[1];
-            to[2] = from[2];
-            if (blends) out.opacity[static_cast<std::size_t>(y) * width + x] = from[3];
-        }
-    }
+    CanvasPicture out{
+        rasterFromPixels(picture.pixels, picture.width, picture.channels, width, height), {}};
+    if (withOpacity && picture.channels == 4) out.opacity = opacityOf(picture, width, height);
     return out;
 }
 

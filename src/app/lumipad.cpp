@@ -1,7 +1,6 @@
 #include "app/lumipad.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "app/clear_reset.h"
 #include "app/controls.h"
@@ -10,6 +9,7 @@
 #include "app/pen_settings.h"
 #include "app/strokes.h"
 #include "app/undo.h"
+#include "drawing/raster_ops.h"
 
 namespace lumipad {
 
@@ -19,7 +19,7 @@ namespace {
 // no drawing can reach pixels that Undo, Clear, Load and Save never touch.
 Raster whiteSurface(const PixelRect& control) {
     Raster surface(std::min(control.width, kPictureSize), std::min(control.height, kPictureSize));
-    std::memset(surface.data(), 0xff, surface.byteSize());
+    fillRect(surface, 0, 0, surface.width(), surface.height(), kWhite);
     return surface;
 }
 

@@ -9,7 +9,8 @@ Drawing::Drawing(ImageStore& images, Raster& canvasSurface, ShowCanvas showCanva
 
 bool Drawing::beginDrawing(Target target) {
     if (open_ != nullptr) return false;
-    Raster* raster = target.kind == Target::Kind::Canvas ? &canvas_ : images_.get(target.image);
+    Raster* raster =
+        target.kind == Target::Kind::Canvas ? &canvas_ : images_.pixelsToDraw(target.image);
     if (raster == nullptr || raster->byteSize() == 0) return false;
     open_ = raster;
     openIsCanvas_ = target.kind == Target::Kind::Canvas;

@@ -92,7 +92,7 @@ void ImageStore::free(ImageId id) {
     if (spare_.size() < kMaxSpare && !memory.empty()) spare_.push_back(std::move(memory));
 }
 
-Raster* ImageStore::get(ImageId id) {
+Raster* ImageStore::pixelsToDraw(ImageId id) {
     auto it = images_.find(id);
     return it == images_.end() ? nullptr : &it->second;
 }

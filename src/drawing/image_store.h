@@ -37,14 +37,18 @@ class ImageStore {
 
     bool exists(ImageId id) const;
     void free(ImageId id);
-    // The image's pixels, or nullptr for kNullImage and anything that does not exist.
-    Raster* get(ImageId id);
+    // The image's pixels to read, or nullptr for kNullImage and anything that does not exist.
+    // Only the drawing facility writes to them (see pixelsToDraw).
     const Raster* get(ImageId id) const;
 
     void setCreateGate(CreateGate gate) { gate_ = std::move(gate); }
     std::size_t liveCount() const { return images_.size(); }
 
   private:
+    // Every change of an image's pixels goes through Drawing, which knows what it changed.
+    friend class Drawing;
+    Raster* pixelsToDraw(ImageId id);
+
     Raster make(int width, int height, const Raster* source = nullptr);
 
     std::map<ImageId, Raster> images_;

@@ -40,6 +40,24 @@ std::vector<std::uint8_t> Raster::releaseMemory() {
     return std::move(pixels_);
 }
 
+Raster rasterFromPixels(std::span<const std::uint8_t> pixels, int rowLength, int channels,
+                        int width, int height) {
+    if (channels < 3 || channels > 4 || width <= 0 || height <= 0 || width > rowLength) return {};
+    const auto rowBytes = static_cast<std::size_t>(rowLength) * static_cast<std::size_t>(channels);
+    if (pixels.size() / rowBytes < static_cast<std::size_t>(height)) return {};
+    Raster out(width, height);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* from = pixels.data() + static_cast<std::size_t>(y) * rowBytes;
+        std::uint8_t* to = out.row(y);
+        for (int x = 0; x < width; ++x, from += channels, to += 3) {
+            to[0] = from[0];
+            to[1] = from[1];
+            to[2] = from[2];
+        }
+    }
+    return out;
+}
+
 Color Raster::pixel(int x, int y) const {
     const std::uint8_t* p = row(y) + x * 3;
     return rgb(p[0], p[1], p[2]);

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace lumipad {
@@ -75,5 +76,11 @@ class Raster {
 };
 
 std::ptrdiff_t rasterStride(int width);
+
+// A width × height raster of the top-left pixels of unpadded rows, `rowLength` pixels of
+// `channels` bytes each (3: red, green, blue; 4: the same and an alpha byte, which is not kept).
+// An empty raster when the rows do not hold that many pixels.
+Raster rasterFromPixels(std::span<const std::uint8_t> pixels, int rowLength, int channels,
+                        int width, int height);
 
 }  // namespace lumipad

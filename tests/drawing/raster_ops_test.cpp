@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -397,6 +398,46 @@ TEST(BlitChangedRows, ReportsOnlyTheRowsItRewrote) {
     EXPECT_EQ(blitChangedRows(canvas, snapshot, 0, 0), (Rect{0, 7, 40, 13}));
     EXPECT_TRUE(pixelsOf(canvas, kInk).empty());
     EXPECT_TRUE(blitChangedRows(canvas, snapshot, 0, 0).empty());
+}
+
+// Decoded rows in, a raster of their top-left part out. Each source pixel's bytes are its
+// column, its row, 7 and (from the fourth channel on) 9, so a pixel taken from the wrong place
+// or a byte from the wrong channel shows.
+TEST(RasterFromPixels, KeepsTheTopLeftColoursAndRefusesRowsThatAreTooShort) {
+    const struct {
+        const char* what;
+        int rowLength, rows, channels;  // the rows given
+        int width, height;              // the raster asked for
+        bool made;
+    } cases[] = {
+        {"three channels, all of it", 5, 4, 3, 5, 4, true},
+        {"four channels: alpha left out, top-left cut", 7, 6, 4, 3, 2, true},
+        {"fewer rows than asked", 5, 3, 3, 5, 4, false},
+        {"wider than a row", 5, 4, 3, 6, 4, false},
+        {"two bytes a pixel", 5, 4, 2, 5, 4, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::uint8_t> rows;
+        for (int y = 0; y < c.rows; ++y) {
+            for (int x = 0; x < c.rowLength; ++x) {
+                const std::uint8_t bytes[] = {static_cast<std::uint8_t>(x),
+                                              static_cast<std::uint8_t>(y), 7, 9};
+                for (int k = 0; k < c.channels; ++k) rows.push_back(bytes[std::min(k, 3)]);
+            }
+        }
+        const Raster r = rasterFromPixels(rows, c.rowLength, c.channels, c.width, c.height);
+        if (!c.made) {
+            EXPECT_EQ(r.byteSize(), 0u);
+            continue;
+        }
+        ASSERT_EQ(r.width(), c.width);
+        ASSERT_EQ(r.height(), c.height);
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.width; ++x)
+                EXPECT_EQ(r.pixel(x, y), rgb(x, y, 7)) << x << ", " << y;
+        }
+    }
 }
 
 }  // namespace
