@@ -94,7 +94,12 @@ std::span<const std::uint8_t> SourceReader::next(std::size_t count) {
         if (source_.memory() != nullptr) {
             block_ = {source_.memory() + blockStart_, length};
         } else {
-            if (!buffer_) buffer_ = std::make_unique<std::uint8_t[]>(kBlockSize);
+            // No larger than the file, and not cleared first: a small file costs no more memory
+            // than it holds.
+            if (!buffer_) {
+                buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(
+                    static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, source_.size())));
+            }
             if (!source_.read(blockStart_, {buffer_.get(), length})) {
                 // A file that shrank underneath ends here.
                 blockStart_ = source_.size();

@@ -2,6 +2,8 @@
 // only the shown pixels are expanded and kept.
 #include <png.h>
 
+#include <algorithm>
+#include <array>
 #include <csetjmp>
 #include <cstdint>
 #include <cstring>
@@ -127,6 +129,15 @@ class PixelExpander {
             }
         }
         samples_ = png_get_channels(png, info);
+        // Grey and palette pixels of up to 8 bits have at most 256 values: each is looked up.
+        if (depth_ <= 8 &&
+            (colorType_ == PNG_COLOR_TYPE_GRAY || colorType_ == PNG_COLOR_TYPE_PALETTE)) {
+            useTable_ = true;
+            for (unsigned v = 0; v < (1u << depth_); ++v) {
+                const png_byte stored[8] = {static_cast<png_byte>(v << (8 - depth_))};
+                expand(stored, 0, table_.data() + 4 * v);
+            }
+        }
     }
 
     int channels() const {
@@ -136,6 +147,21 @@ class PixelExpander {
         return transparency ? 4 : 3;
     }
 
+    // Pixels 0 to count - 1 of a stored row into `out`, `stride` bytes from one to the next.
+    void expandRow(const png_byte* row, png_uint_32 count, png_byte* out,
+                   std::size_t stride) const {
+        const auto size = static_cast<std::size_t>(channels());
+        if (useTable_) {
+            for (png_uint_32 i = 0; i < count; ++i, out += stride)
+                std::memcpy(out, table_.data() + 4 * sample(row, i, 0), size);
+        } else if (depth_ == 8 && static_cast<std::size_t>(samples_) == size && stride == size) {
+            std::memcpy(out, row, count * size);  // 8-bit RGB or RGBA: stored as shown
+        } else {
+            for (png_uint_32 i = 0; i < count; ++i, out += stride) expand(row, i, out);
+        }
+    }
+
+  private:
     // Pixel `i` of a stored row into `out`, channels() bytes.
     void expand(const png_byte* row, png_uint_32 i, png_byte* out) const {
         switch (colorType_) {
@@ -181,7 +207,6 @@ class PixelExpander {
         }
     }
 
-  private:
     // Sample c of pixel i, as stored: below 8 bits packed from the most significant bit.
     unsigned sample(const png_byte* row, png_uint_32 i, int c) const {
         if (depth_ < 8) {
@@ -222,6 +247,8 @@ class PixelExpander {
     int alphaCount_ = 0;
     png_color_16 transparent_{};
     bool hasTransparent_ = false;
+    bool useTable_ = false;
+    std::array<png_byte, 256 * 4> table_{};
 };
 
 // Every row is read, so that the file checks out to its end, but only those of the shown part
@@ -243,12 +270,15 @@ bool readPngRows(png_structp png, const PngShape* shape, const PixelExpander* ex
             png_read_row(png, row, nullptr);
             const png_uint_32 y = shape->interlaced ? PNG_ROW_FROM_PASS_ROW(r, pass) : r;
             if (y >= shownHeight) continue;
-            png_bytep out = picture->pixels.data() + y * outRow;
-            for (png_uint_32 i = 0; i < columns; ++i) {
-                const png_uint_32 x = shape->interlaced ? PNG_COL_FROM_PASS_COL(i, pass) : i;
-                if (x >= shownWidth) break;
-                expander->expand(row, i, out + std::size_t{x} * picture->channels);
-            }
+            // Pass pixel i lies at column first + i × step.
+            const png_uint_32 first = shape->interlaced ? PNG_PASS_START_COL(pass) : 0;
+            const png_uint_32 step = shape->interlaced ? 1u << PNG_PASS_COL_SHIFT(pass) : 1;
+            if (first >= shownWidth) continue;
+            const png_uint_32 count = std::min(columns, (shownWidth - first + step - 1) / step);
+            const auto pixelBytes = static_cast<std::size_t>(picture->channels);
+            expander->expandRow(row, count,
+                                picture->pixels.data() + y * outRow + first * pixelBytes,
+                                step * pixelBytes);
         }
     }
     return true;
