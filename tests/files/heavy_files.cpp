@@ -124,6 +124,16 @@ bool writeManyScansSmaller(const std::string& path) {
 bool writeFewScansSmaller(const std::string& path) {
     return save(path, jpegWithoutData(4096, 4096, true, 10));
 }
+// The largest progressive picture accepted (183 MiB of coefficients), and one just beyond.
+bool writeLargestProgressive(const std::string& path) {
+    return save(path, jpegWithoutData(8000, 8000, true, 10));
+}
+bool writeLargestProgressiveManyScans(const std::string& path) {
+    return save(path, jpegWithoutData(8000, 8000, true, 499));
+}
+bool writeProgressiveBeyondMemory(const std::string& path) {
+    return save(path, jpegWithoutData(8192, 8192, true, 2));
+}
 bool writeEmptyBaseline(const std::string& path) {
     return save(path, jpegWithoutData(16384, 16384, false, 1));
 }
@@ -150,6 +160,11 @@ const std::vector<HeavyFile>& heavyFiles() {
         {"progressive JPEG 16384x16384, 2 scans", writeTwoScans, DecodeError::TooLarge},
         {"progressive JPEG 4096x4096, 499 scans", writeManyScansSmaller, DecodeError::TooLarge},
         {"progressive JPEG 4096x4096, 10 scans", writeFewScansSmaller, std::nullopt},
+        {"progressive JPEG 8000x8000, 10 scans", writeLargestProgressive, std::nullopt},
+        {"progressive JPEG 8000x8000, 499 scans", writeLargestProgressiveManyScans,
+         DecodeError::TooLarge},
+        {"progressive JPEG 8192x8192, 2 scans", writeProgressiveBeyondMemory,
+         DecodeError::TooLarge},
         {"baseline JPEG 16384x16384 without data", writeEmptyBaseline, std::nullopt},
         {"icon of a 16384x16384 1-bit PNG", writeIconOfBlankPng, std::nullopt},
         {"BMP 16384x16384 of an unsupported depth", writeBlackBmp, std::nullopt},
