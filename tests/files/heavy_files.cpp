@@ -55,15 +55,6 @@ Bytes blankPng(std::uint32_t width, std::uint32_t height, int bitDepth, int colo
                    pngChunk("IDAT", compressed), pngChunk("IEND", {})});
 }
 
-bool writeBlankPng(const std::string& path) { return save(path, blankPng(16384, 16384, 1, 0)); }
-
-// The largest PNG data accepted: 16,384² pixels of 8-bit grey.
-bool writeLargestPng(const std::string& path) { return save(path, blankPng(16384, 16384, 8, 0)); }
-
-bool writeIconOfBlankPng(const std::string& path) {
-    return save(path, makeIcon({{.width = 0, .height = 0, .image = blankPng(16384, 16384, 1, 0)}}));
-}
-
 // A PNG signature and then nothing but a hole up to 4 GiB − 1 bytes.
 bool writeSparsePng(const std::string& path) {
     writeBytes(path, pngSignature());
@@ -76,14 +67,13 @@ bool writeSparseUnknown(const std::string& path) {
 }
 
 // A 1×1 PNG whose next chunk, of the given type, claims a gigabyte and holds a few bytes.
-template <char A, char B, char C, char D>
-bool writeChunkClaimingGigabyte(const std::string& path) {
+Bytes chunkClaimingGigabyte(const char* type) {
     Bytes file = concat({pngSignature(), pngHeader(1, 1, 8, 2)});
     appendBe32(file, 1u << 30);
-    for (char c : {A, B, C, D}) file.push_back(static_cast<std::uint8_t>(c));
+    for (const char* c = type; *c != '\0'; ++c) file.push_back(static_cast<std::uint8_t>(*c));
     for (char c : std::string("keyword")) file.push_back(static_cast<std::uint8_t>(c));
     file.push_back(0);
-    return save(path, file);
+    return file;
 }
 
 // A JPEG of the given size, 4:2:0, made of marker segments alone. Progressive: a DC scan and
@@ -111,78 +101,68 @@ Bytes jpegWithoutData(std::uint16_t width, std::uint16_t height, bool progressiv
     return f;
 }
 
-bool writeManyScans(const std::string& path) {
-    return save(path, jpegWithoutData(16384, 16384, true, 499));
-}
-bool writeTwoScans(const std::string& path) {
-    return save(path, jpegWithoutData(16384, 16384, true, 2));
-}
-// Within the memory for coefficients, but 499 passes over them are more work than allowed.
-bool writeManyScansSmaller(const std::string& path) {
-    return save(path, jpegWithoutData(4096, 4096, true, 499));
-}
-bool writeFewScansSmaller(const std::string& path) {
-    return save(path, jpegWithoutData(4096, 4096, true, 10));
-}
-// The largest progressive picture accepted (183 MiB of coefficients), and one just beyond.
-bool writeLargestProgressive(const std::string& path) {
-    return save(path, jpegWithoutData(8000, 8000, true, 10));
-}
-bool writeLargestProgressiveManyScans(const std::string& path) {
-    return save(path, jpegWithoutData(8000, 8000, true, 499));
-}
-bool writeProgressiveBeyondMemory(const std::string& path) {
-    return save(path, jpegWithoutData(8192, 8192, true, 2));
-}
-bool writeEmptyBaseline(const std::string& path) {
-    return save(path, jpegWithoutData(16384, 16384, false, 1));
-}
-
-bool writeBlackBmp(const std::string& path) {
-    return save(path, makeBmp({.width = 16384, .height = 16384, .bitsPerPixel = 2}));
-}
-
-bool writeRleEndingAtOnce(const std::string& path) {
-    return save(path, makeBmp({.width = 16384,
-                               .height = 16384,
-                               .bitsPerPixel = 8,
-                               .compression = 1,
-                               .pixels = {0, 1}}));
+// A file of these bytes, made when the file is written.
+template <typename Make>
+std::function<bool(const std::string&)> bytes(Make make) {
+    return [make](const std::string& path) { return save(path, make()); };
 }
 
 }  // namespace
 
 const std::vector<HeavyFile>& heavyFiles() {
+    using E = DecodeError;
     static const std::vector<HeavyFile> files = {
-        {"sparse 4 GiB - 1 starting as a PNG", writeSparsePng, DecodeError::LibraryError},
-        {"sparse 4 GiB - 1 of no known kind", writeSparseUnknown, DecodeError::UnknownKind},
-        {"progressive JPEG 16384x16384, 499 scans", writeManyScans, DecodeError::TooLarge},
-        {"progressive JPEG 16384x16384, 2 scans", writeTwoScans, DecodeError::TooLarge},
-        {"progressive JPEG 4096x4096, 499 scans", writeManyScansSmaller, DecodeError::TooLarge},
-        {"progressive JPEG 4096x4096, 10 scans", writeFewScansSmaller, std::nullopt},
-        {"progressive JPEG 8000x8000, 10 scans", writeLargestProgressive, std::nullopt},
-        {"progressive JPEG 8000x8000, 499 scans", writeLargestProgressiveManyScans,
-         DecodeError::TooLarge},
-        {"progressive JPEG 8192x8192, 2 scans", writeProgressiveBeyondMemory,
-         DecodeError::TooLarge},
-        {"baseline JPEG 16384x16384 without data", writeEmptyBaseline, std::nullopt},
-        {"icon of a 16384x16384 1-bit PNG", writeIconOfBlankPng, std::nullopt},
-        {"BMP 16384x16384 of an unsupported depth", writeBlackBmp, std::nullopt},
-        {"RLE8 BMP 16384x16384 ending at once", writeRleEndingAtOnce, std::nullopt},
-        {"1-bit PNG 16384x16384", writeBlankPng, std::nullopt},
-        {"8-bit grey PNG 16384x16384", writeLargestPng, std::nullopt},
-        {"PNG whose tEXt claims 1 GiB", writeChunkClaimingGigabyte<'t', 'E', 'X', 't'>,
-         DecodeError::CutShort},
-        {"PNG whose zTXt claims 1 GiB", writeChunkClaimingGigabyte<'z', 'T', 'X', 't'>,
-         DecodeError::CutShort},
-        {"PNG whose iTXt claims 1 GiB", writeChunkClaimingGigabyte<'i', 'T', 'X', 't'>,
-         DecodeError::CutShort},
-        {"PNG whose sPLT claims 1 GiB", writeChunkClaimingGigabyte<'s', 'P', 'L', 'T'>,
-         DecodeError::CutShort},
-        {"PNG whose pCAL claims 1 GiB", writeChunkClaimingGigabyte<'p', 'C', 'A', 'L'>,
-         DecodeError::CutShort},
-        {"PNG whose sCAL claims 1 GiB", writeChunkClaimingGigabyte<'s', 'C', 'A', 'L'>,
-         DecodeError::CutShort},
+        {"sparse 4 GiB - 1 starting as a PNG", writeSparsePng, E::LibraryError},
+        {"sparse 4 GiB - 1 of no known kind", writeSparseUnknown, E::UnknownKind},
+        {"progressive JPEG 16384x16384, 499 scans",
+         bytes([] { return jpegWithoutData(16384, 16384, true, 499); }), E::TooLarge},
+        {"progressive JPEG 16384x16384, 2 scans",
+         bytes([] { return jpegWithoutData(16384, 16384, true, 2); }), E::TooLarge},
+        // Within the memory for coefficients, but 499 passes over them are more work than allowed.
+        {"progressive JPEG 4096x4096, 499 scans",
+         bytes([] { return jpegWithoutData(4096, 4096, true, 499); }), E::TooLarge},
+        {"progressive JPEG 4096x4096, 10 scans",
+         bytes([] { return jpegWithoutData(4096, 4096, true, 10); }), std::nullopt},
+        // The largest progressive picture accepted (183 MiB of coefficients), and one beyond.
+        {"progressive JPEG 8000x8000, 10 scans",
+         bytes([] { return jpegWithoutData(8000, 8000, true, 10); }), std::nullopt},
+        {"progressive JPEG 8000x8000, 499 scans",
+         bytes([] { return jpegWithoutData(8000, 8000, true, 499); }), E::TooLarge},
+        {"progressive JPEG 8192x8192, 2 scans",
+         bytes([] { return jpegWithoutData(8192, 8192, true, 2); }), E::TooLarge},
+        {"baseline JPEG 16384x16384 without data",
+         bytes([] { return jpegWithoutData(16384, 16384, false, 1); }), std::nullopt},
+        {"icon of a 16384x16384 1-bit PNG", bytes([] {
+             return makeIcon({{.width = 0, .height = 0, .image = blankPng(16384, 16384, 1, 0)}});
+         }),
+         std::nullopt},
+        {"BMP 16384x16384 of an unsupported depth",
+         bytes([] { return makeBmp({.width = 16384, .height = 16384, .bitsPerPixel = 2}); }),
+         std::nullopt},
+        {"RLE8 BMP 16384x16384 ending at once", bytes([] {
+             return makeBmp({.width = 16384,
+                             .height = 16384,
+                             .bitsPerPixel = 8,
+                             .compression = 1,
+                             .pixels = {0, 1}});
+         }),
+         std::nullopt},
+        {"1-bit PNG 16384x16384", bytes([] { return blankPng(16384, 16384, 1, 0); }), std::nullopt},
+        // The most PNG data accepted: 16,384² pixels of 8-bit grey.
+        {"8-bit grey PNG 16384x16384", bytes([] { return blankPng(16384, 16384, 8, 0); }),
+         std::nullopt},
+        {"PNG whose tEXt claims 1 GiB", bytes([] { return chunkClaimingGigabyte("tEXt"); }),
+         E::CutShort},
+        {"PNG whose zTXt claims 1 GiB", bytes([] { return chunkClaimingGigabyte("zTXt"); }),
+         E::CutShort},
+        {"PNG whose iTXt claims 1 GiB", bytes([] { return chunkClaimingGigabyte("iTXt"); }),
+         E::CutShort},
+        {"PNG whose sPLT claims 1 GiB", bytes([] { return chunkClaimingGigabyte("sPLT"); }),
+         E::CutShort},
+        {"PNG whose pCAL claims 1 GiB", bytes([] { return chunkClaimingGigabyte("pCAL"); }),
+         E::CutShort},
+        {"PNG whose sCAL claims 1 GiB", bytes([] { return chunkClaimingGigabyte("sCAL"); }),
+         E::CutShort},
     };
     return files;
 }

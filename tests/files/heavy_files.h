@@ -3,6 +3,7 @@
 // written into a folder; the loads' tests and the codec benchmark share them.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,7 +15,7 @@ namespace lumipad::test {
 struct HeavyFile {
     std::string name;
     // Writes the file as `path`; false where the file system cannot hold it (a sparse file).
-    bool (*write)(const std::string& path);
+    std::function<bool(const std::string& path)> write;
     // What loading it must give: a picture, or a failure for the reason named.
     std::optional<DecodeError> outcome;
 };
