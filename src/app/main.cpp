@@ -135,10 +135,11 @@ int main(int argc, char** argv) {
     // Qt's Wayland client can deadlock as it disconnects from the compositor: it waits for its
     // event thread, which waits for a read the main thread began. The window is gone, but the
     // process never ends (about one close in thirty under load). Everything of ours is released
-    // by now; the connection ends with the process.
+    // by now, and what Qt holds ends with the process.
     if (QGuiApplication::platformName() == QLatin1String("wayland")) {
         std::fflush(nullptr);
-        std::exit(EXIT_SUCCESS);
+        lumipad::removeQtRuntimeFolder();
+        _exit(EXIT_SUCCESS);
     }
     return EXIT_SUCCESS;
 }
