@@ -149,12 +149,14 @@ std::optional<IconBitmapParts> locateParts(const ByteSource& image, const IconBi
 bool hasOwnAlpha(const ByteSource& image, const IconBitmapParts& parts, const IconBitmapHeader& h) {
     SourceReader reader(image, parts.xorOffset);
     std::uint64_t left = parts.xorRow * static_cast<std::uint64_t>(h.height);
-    std::uint64_t at = 0;  // 32-bit rows have no padding: every fourth byte is an alpha
+    std::uint64_t at = 0;  // of the piece in the colours
     while (left > 0) {
         const auto piece =
             reader.next(static_cast<std::size_t>(std::min<std::uint64_t>(left, 1 << 16)));
         if (piece.empty()) return false;
-        for (std::size_t i = (4 - at % 4 + 3) % 4; i < piece.size(); i += 4)
+        // 32-bit rows have no padding: the alphas are bytes 3, 7, 11 and so on of the colours.
+        const auto firstAlpha = static_cast<std::size_t>((3 + 4 - at % 4) % 4);
+        for (std::size_t i = firstAlpha; i < piece.size(); i += 4)
             if (piece[i] != 0) return true;
         at += piece.size();
         left -= piece.size();
