@@ -93,17 +93,15 @@ constexpr std::uint8_t kBlackWhite[8] = {0, 0, 0, 0, 255, 255, 255, 0};
 
 // Every pixel must be in the file; only the last row's padding may be missing. Run lengths
 // are checked as they are read.
-bool dataPresent(std::uint64_t fileSize, const BmpHeader& h, Encoding encoding) {
-    const int height = std::abs(h.height);
+bool dataPresent(const ByteSource& file, const BmpHeader& h, Encoding encoding) {
     switch (encoding) {
-        case Encoding::Rows: {
-            const std::uint64_t size =
-                storedRowSize(h.width, h.bitsPerPixel) * static_cast<std::uint64_t>(height - 1) +
-                usedRowSize(h.width, h.bitsPerPixel);
-            return h.dataOffset <= fileSize && size <= fileSize - h.dataOffset;
-        }
+        case Encoding::Rows:
+            return file.holds(h.dataOffset,
+                              storedRowSize(h.width, h.bitsPerPixel) *
+                                      static_cast<std::uint64_t>(std::abs(h.height) - 1) +
+                                  usedRowSize(h.width, h.bitsPerPixel));
         case Encoding::Rle:
-            return h.dataOffset <= fileSize;
+            return file.holds(h.dataOffset, 0);
         case Encoding::Unsupported:
             return true;
     }
@@ -139,7 +137,7 @@ Decoded decodeBmpPicture(const ByteSource& file, const DecodeLimits& limits) {
     if (const auto error = checkSize(h, limits)) return *error;
     RowLayout layout = RowLayout::Bgr;
     const Encoding encoding = encodingOf(h, layout);
-    if (!dataPresent(file.size(), h, encoding)) return DecodeError::CutShort;
+    if (!dataPresent(file, h, encoding)) return DecodeError::CutShort;
 
     std::uint8_t tableBytes[256 * 4];
     const auto palette = h.bitsPerPixel == 1   ? std::span<const std::uint8_t>(kBlackWhite)

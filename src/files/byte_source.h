@@ -23,6 +23,10 @@ class ByteSource {
     static std::optional<ByteSource> openFile(const std::string& path);
 
     std::uint64_t size() const { return size_; }
+    // Whether `count` bytes from `offset` on lie within the source; exact for any 64-bit values.
+    bool holds(std::uint64_t offset, std::uint64_t count) const {
+        return offset <= size_ && count <= size_ - offset;
+    }
     // Fills `out` from `offset` on; false when not all of it is there.
     bool read(std::uint64_t offset, std::span<std::uint8_t> out) const;
     // The bytes from `offset` on, at most `length` of them, as a source of their own.

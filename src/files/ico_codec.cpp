@@ -115,10 +115,6 @@ struct IconBitmapParts {
     bool hasMask = false;
 };
 
-bool holdsPart(const ByteSource& image, std::uint64_t offset, std::uint64_t count) {
-    return offset <= image.size() && count <= image.size() - offset;
-}
-
 // Nothing when the colour rows, or the mask that an entry without its own alpha needs, are
 // not all in the entry.
 std::optional<IconBitmapParts> locateParts(const ByteSource& image, const IconBitmapHeader& h) {
@@ -135,10 +131,10 @@ std::optional<IconBitmapParts> locateParts(const ByteSource& image, const IconBi
     parts.xorRow = storedRowSize(h.width, h.bitsPerPixel);
     parts.maskRow = storedRowSize(h.width, 1);
     const std::uint64_t xorSize = parts.xorRow * static_cast<std::uint64_t>(h.height);
-    if (!holdsPart(image, parts.xorOffset, xorSize)) return std::nullopt;
+    if (!image.holds(parts.xorOffset, xorSize)) return std::nullopt;
     parts.maskOffset = parts.xorOffset + xorSize;
     parts.hasMask =
-        holdsPart(image, parts.maskOffset, parts.maskRow * static_cast<std::uint64_t>(h.height));
+        image.holds(parts.maskOffset, parts.maskRow * static_cast<std::uint64_t>(h.height));
     // Without a 32-bit alpha channel the mask is the only word on transparency.
     if (!parts.hasMask && h.bitsPerPixel != 32) return std::nullopt;
     return parts;
@@ -223,7 +219,7 @@ Decoded decodeIconPicture(const ByteSource& file, const DecodeLimits& limits) {
     std::vector<std::uint8_t> directory(count * kEntrySize);
     if (!file.read(kDirectoryHeader, directory)) return DecodeError::CutShort;
     const Entry entry = chooseEntry(directory, count);
-    if (!holdsPart(file, entry.offset, entry.size)) return DecodeError::CutShort;
+    if (!file.holds(entry.offset, entry.size)) return DecodeError::CutShort;
     const ByteSource image = file.part(entry.offset, entry.size);
 
     std::uint8_t signature[8] = {};
