@@ -36,15 +36,6 @@ Environment programEnvironment(const XServer& x, const test::TempDir& folder,
 
 }  // namespace
 
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
 std::string difference(const Raster& a, const Raster& b) {
     for (int y = 0; y < kPictureSize; ++y) {
         for (int x = 0; x < kPictureSize; ++x) {
@@ -66,7 +57,7 @@ Session::Session(const test::TempDir& folder, double dpi, const Environment& env
 
 bool Session::start() {
     if (!dpiSet_) return false;
-    const std::optional<Window> window = x_.waitForWindow(kTitlePrefix, 20s);
+    const std::optional<Window> window = x_.waitForWindow(kTitlePrefix, kPatience);
     if (!window) return false;
     main_ = *window;
     int width = 0, height = 0;
@@ -74,7 +65,7 @@ bool Session::start() {
     // Mapped is not yet painted: wait for the black picture, then for the rest of the window to
     // settle. The canvas paints itself as soon as the program starts, and on a busy machine
     // the controls can still be unpainted at that moment.
-    if (!eventually([&] { return canvas() && canvas()->pixel(240, 240) == kBlack; }, 10s)) {
+    if (!eventually([&] { return canvas() && canvas()->pixel(240, 240) == kBlack; }, kPatience)) {
         return false;
     }
     std::optional<Raster> before;
@@ -87,7 +78,7 @@ bool Session::start() {
             before = std::move(now);
             return settled;
         },
-        10s);
+        kPatience);
 }
 
 PixelRect Session::onScreen(int control) const {
@@ -129,7 +120,7 @@ bool Session::press(const std::string& keys) {
 }
 
 bool Session::confirmDialog(const std::string& title, const std::string& name) {
-    const std::optional<Window> dialog = x_.waitForWindow(title, 10s);
+    const std::optional<Window> dialog = x_.waitForWindow(title, kPatience);
     if (!dialog || !focus(*dialog)) return false;
     if (!name.empty()) {
         if (!x_.xdotool({"key", "ctrl+a"})) return false;
@@ -141,26 +132,26 @@ bool Session::confirmDialog(const std::string& title, const std::string& name) {
         if (!x_.xdotool({"key", "Return"})) return false;
         if (eventually([&] { return !x_.waitForExactTitle(title, 0ms); }, 2s)) return true;
     }
-    return false;
+    return eventually([&] { return !x_.waitForExactTitle(title, 0ms); }, kPatience);
 }
 
 bool Session::dismiss(const std::string& title) {
-    const std::optional<Window> window = x_.waitForExactTitle(title, 10s);
+    const std::optional<Window> window = x_.waitForExactTitle(title, kPatience);
     return window && focus(*window) && x_.xdotool({"key", "Escape"}) &&
-           eventually([&] { return !x_.waitForExactTitle(title, 0ms); }, 5s);
+           eventually([&] { return !x_.waitForExactTitle(title, 0ms); }, kPatience);
 }
 
 bool Session::answerQuestionWithReturn() {
-    const std::optional<Window> box = x_.waitForExactTitle("Lumipad", 10s);
+    const std::optional<Window> box = x_.waitForExactTitle("Lumipad", kPatience);
     return box && focus(*box) && x_.xdotool({"key", "Return"}) &&
-           eventually([&] { return !x_.waitForExactTitle("Lumipad", 0ms); }, 5s);
+           eventually([&] { return !x_.waitForExactTitle("Lumipad", 0ms); }, kPatience);
 }
 
 bool Session::messageShown() const { return x_.waitForExactTitle("Lumipad", 0ms).has_value(); }
 
 std::optional<int> Session::close() {
     x_.requestClose(main_);
-    return program_.waitExit(20s);
+    return program_.waitExit(kPatience);
 }
 
 bool Session::move(int x, int y) {

@@ -18,9 +18,6 @@ namespace lumipad::e2e {
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
-// Waits until `condition` holds; false if it did not within `timeout`.
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
-
 // The first pixel of the 480 × 480 picture where `a` and `b` differ, as text; empty if none.
 std::string difference(const Raster& a, const Raster& b);
 

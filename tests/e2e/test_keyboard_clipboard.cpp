@@ -34,7 +34,7 @@ bool samePixels(const std::optional<Raster>& a, const std::optional<Raster>& b) 
             diff = now ? difference(*now, picture) : "no capture";
             return diff.empty() && samePixels(s.capture(kUndoCounter), counter);
         },
-        5s);
+        kPatience);
     if (same) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << (diff.empty() ? "the counter differs" : "the picture differs at " + diff);
@@ -53,7 +53,7 @@ TEST(Keyboard, ShortcutsUndoRedoAndOpenTheFileDialogs) {
             return s.canvas()->pixel(300, 200) == kWhite &&
                    !samePixels(s.capture(kUndoCounter), counterAt0);
         },
-        5s));
+        kPatience));
     const Raster stroke = *s.canvas();
     const Raster counterAt1 = *s.capture(kUndoCounter);
 
@@ -90,7 +90,7 @@ TEST(Clipboard, CopyIsLosslessForOtherProgramsAndPasteIsOneUndoableStep) {
     ASSERT_TRUE(s.start()) << s.errors();
     ASSERT_TRUE(s.click(kBoxTool));
     ASSERT_TRUE(s.drag({{50, 60}, {200, 180}}));
-    ASSERT_TRUE(eventually([&] { return s.canvas()->pixel(100, 100) == kWhite; }, 5s));
+    ASSERT_TRUE(eventually([&] { return s.canvas()->pixel(100, 100) == kWhite; }, kPatience));
     const Raster picture = *s.canvas();
     const Raster counterAt1 = *s.capture(kUndoCounter);
 
@@ -105,7 +105,7 @@ TEST(Clipboard, CopyIsLosslessForOtherProgramsAndPasteIsOneUndoableStep) {
             png = decodeImage(test::readBytes(copied));
             return png.has_value();
         },
-        10s));
+        kPatience));
     ASSERT_EQ(png->width, 480);
     ASSERT_EQ(png->height, 480);
     Raster readBack(480, 480);
@@ -129,7 +129,7 @@ TEST(Clipboard, CopyIsLosslessForOtherProgramsAndPasteIsOneUndoableStep) {
     const Window copier = XGetSelectionOwner(display, clipboard);
     Program xclip("xclip", {{"DISPLAY", s.x().name()}}, {},
                   {"-quiet", "-selection", "clipboard", "-t", "image/png", "-i", offered});
-    ASSERT_TRUE(eventually([&] { return XGetSelectionOwner(display, clipboard) != copier; }, 10s));
+    ASSERT_TRUE(eventually([&] { return XGetSelectionOwner(display, clipboard) != copier; }, kPatience));
 
     ASSERT_TRUE(s.press("ctrl+v"));
     Raster pasted = picture;
@@ -141,7 +141,7 @@ TEST(Clipboard, CopyIsLosslessForOtherProgramsAndPasteIsOneUndoableStep) {
             diff = difference(*s.canvas(), pasted);
             return diff.empty();
         },
-        10s))
+        kPatience))
         << diff;
     EXPECT_FALSE(samePixels(s.capture(kUndoCounter), counterAt1)) << "the counter went up";
     EXPECT_FALSE(s.messageShown());

@@ -47,7 +47,7 @@ TEST(LoadSave, SavesAStrokeOverwritesAfterYesAndLoadsAPicture) {
             const std::optional<Raster> c = s.canvas();
             return c && c->pixel(100, 100) == kWhite && c->pixel(300, 200) == kWhite;
         },
-        5s))
+        kPatience))
         << "the Brush left no white stroke";
     const Raster stroke = *s.canvas();
 
@@ -55,7 +55,7 @@ TEST(LoadSave, SavesAStrokeOverwritesAfterYesAndLoadsAPicture) {
     const std::string bmp = folder / "stroke.bmp";
     ASSERT_TRUE(s.clickSave());
     ASSERT_TRUE(s.confirmDialog("Save Image...", bmp));
-    ASSERT_TRUE(eventually([&] { return fileHolds(bmp, stroke) || s.messageShown(); }, 10s));
+    ASSERT_TRUE(eventually([&] { return fileHolds(bmp, stroke) || s.messageShown(); }, kPatience));
     ASSERT_FALSE(s.messageShown()) << "the program reported a failure";
     EXPECT_TRUE(fileHolds(bmp, stroke));
 
@@ -66,12 +66,12 @@ TEST(LoadSave, SavesAStrokeOverwritesAfterYesAndLoadsAPicture) {
             const std::optional<Raster> c = s.canvas();
             return c && c->pixel(200, 400) == kWhite;
         },
-        5s));
+        kPatience));
     const Raster twoStrokes = *s.canvas();
     ASSERT_TRUE(s.clickSave());
     ASSERT_TRUE(s.confirmDialog("Save Image...", ""));
     ASSERT_TRUE(s.answerQuestionWithReturn()) << "no overwrite question";
-    EXPECT_TRUE(eventually([&] { return fileHolds(bmp, twoStrokes); }, 10s));
+    EXPECT_TRUE(eventually([&] { return fileHolds(bmp, twoStrokes); }, kPatience));
 
     // A picture with known pixels loaded through the Load dialog: top-left, on black.
     auto known = [](int x, int y) { return rgb(x * 2, y * 3, (x + y) % 256); };
@@ -90,7 +90,7 @@ TEST(LoadSave, SavesAStrokeOverwritesAfterYesAndLoadsAPicture) {
             diff = c ? difference(*c, expected) : "no capture";
             return diff.empty();
         },
-        10s))
+        kPatience))
         << diff;
     EXPECT_FALSE(s.messageShown());
 

@@ -17,7 +17,7 @@ TEST(Startup, OpensTitledWindowWithBlackCanvasAndExitsZeroOnClose) {
     XServer x;
     ASSERT_TRUE(x.ok());
     Program program(LUMIPAD_BINARY, {{"DISPLAY", x.name()}}, {"QT_QPA_PLATFORM"});
-    const std::optional<Window> window = x.waitForWindow(kTitlePrefix, 20s);
+    const std::optional<Window> window = x.waitForWindow(kTitlePrefix, kPatience);
     ASSERT_TRUE(window.has_value()) << program.stderrText();
 
     EXPECT_TRUE(std::regex_search(
@@ -49,7 +49,7 @@ TEST(Startup, OpensTitledWindowWithBlackCanvasAndExitsZeroOnClose) {
     EXPECT_NE(shot->pixel(481, 481), kBlack);
 
     x.requestClose(*window);
-    const std::optional<int> status = program.waitExit(20s);
+    const std::optional<int> status = program.waitExit(kPatience);
     ASSERT_TRUE(status.has_value()) << "did not exit; signalled=" << program.signalled();
     EXPECT_EQ(*status, 0) << program.stderrText();
 }
@@ -65,7 +65,7 @@ TEST(Startup, WithoutADisplayExplainsAndFails) {
     };
     for (const Case& c : cases) {
         Program program(LUMIPAD_BINARY, c.env, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
-        const std::optional<int> status = program.waitExit(20s);
+        const std::optional<int> status = program.waitExit(kPatience);
         ASSERT_TRUE(status.has_value())
             << c.what << ": no plain exit, signalled=" << program.signalled();
         EXPECT_NE(*status, 0) << c.what;

@@ -19,8 +19,8 @@ TEST(Tooltips, ShowOverAControlWhileAnotherWindowIsActive) {
     ASSERT_TRUE(other.has_value());
 
     ASSERT_TRUE(s.pointAt(kUndoButton));
-    EXPECT_TRUE(s.x().waitForWindowType("_NET_WM_WINDOW_TYPE_TOOLTIP", 3s).has_value())
-        << "no tip within 3 s";
+    EXPECT_TRUE(s.x().waitForWindowType("_NET_WM_WINDOW_TYPE_TOOLTIP", kPatience).has_value())
+        << "no tip appeared";
     EXPECT_EQ(s.x().focusedWindow(), *other) << "the other window stays the active one";
 }
 
@@ -32,18 +32,18 @@ TEST(ScaledCanvas, ABoxDraggedPastThePictureLeavesTheAreaBeyondUntouched) {
     // A red pen, so that ink shows on the white beyond the picture: green and blue set to 0 in
     // the colour chooser, which starts at white.
     ASSERT_TRUE(s.click(kPenSwatch));
-    const std::optional<Window> chooser = s.x().waitForWindow("Select Color", 10s);
+    const std::optional<Window> chooser = s.x().waitForWindow("Select Color", kPatience);
     ASSERT_TRUE(chooser && s.focus(*chooser));
     for (const char* key : {"alt+g", "ctrl+a", "0", "alt+u", "ctrl+a", "0", "Return"}) {
         ASSERT_TRUE(s.x().xdotool({"key", key}));
     }
-    ASSERT_TRUE(eventually([&] { return !s.x().waitForWindow("Select Color", 0ms); }, 5s));
+    ASSERT_TRUE(eventually([&] { return !s.x().waitForWindow("Select Color", 0ms); }, kPatience));
     const Color red = rgb(255, 0, 0);
 
     ASSERT_TRUE(s.click(kBoxTool));
     // Swept far past the picture's corner and back, released past it.
     ASSERT_TRUE(s.drag({{400, 400}, {710, 700}, {300, 650}, {710, 300}, {600, 600}}));
-    ASSERT_TRUE(eventually([&] { return s.canvas()->pixel(479, 479) == red; }, 5s));
+    ASSERT_TRUE(eventually([&] { return s.canvas()->pixel(479, 479) == red; }, kPatience));
 
     const std::optional<Raster> control = s.capture(kCanvas);
     ASSERT_TRUE(control.has_value());

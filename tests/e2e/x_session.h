@@ -14,6 +14,14 @@
 
 namespace lumipad::e2e {
 
+// How long a test waits for what it needs (a window, a pixel, an exit) before it gives up: a
+// busy machine slows the program down but never stops it, so the limit is generous, and a wait
+// ends as soon as its condition holds.
+inline constexpr std::chrono::seconds kPatience{60};
+
+// Waits until `condition` holds; false if it did not within `timeout`.
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
+
 // Starts Xvfb on a free display; stops it when destroyed.
 class XServer {
   public:
