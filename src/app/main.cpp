@@ -1,4 +1,5 @@
 // Lumipad: starts the window system, builds the main window and runs until it is closed.
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QApplication>
 #include <QColorDialog>
@@ -109,11 +110,27 @@ void keepNoSettings() {
         QColorDialog::setCustomColor(i, Qt::black);
 }
 
+// With no session bus to find, libdbus starts one of its own on an X display (dbus-launch
+// --autolaunch, where dbus-x11 is installed): a dbus-daemon that outlives the program and a file
+// under ~/.dbus. Where neither the environment nor the run-time folder names a bus, we tell
+// libdbus of one that cannot exist, so Qt finds none, as it would without dbus-x11. A desktop
+// session always has a bus, and then nothing changes.
+void keepDbusFromStartingABus() {
+    if (!environment("DBUS_SESSION_BUS_ADDRESS").empty()) return;
+    const std::string runtime = environment("XDG_RUNTIME_DIR");
+    struct stat info = {};
+    if (!runtime.empty() && ::stat((runtime + "/bus").c_str(), &info) == 0 &&
+        S_ISSOCK(info.st_mode))
+        return;
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null/lumipad-no-session-bus", 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     // Canvas pixels map one to one to screen pixels; the layout scales itself by the DPI.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    keepDbusFromStartingABus();
     lumipad::removeQtRuntimeFolderAtEnd();
     qInstallMessageHandler(onQtMessage);
     QApplication app(argc, argv);

@@ -1,5 +1,5 @@
 // The real program and its surroundings: the one line it prints when no window system can show
-// its window, and that no run leaves a file or folder behind, however it ends.
+// its window, and that no run leaves a file, a folder or a process behind, however it ends.
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
@@ -28,15 +28,6 @@ using namespace std::chrono_literals;
 
 const std::string kTitlePrefix = "Lumipad v1.1 beta - ";
 const std::string kPrefix = "lumipad: cannot open the main window: ";
-
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
 
 // A copy of the program whose Qt looks for platform plugins only where a qt.conf beside it
 // says: a folder with the X11 plugin and, if asked, the Wayland one. The test so decides
@@ -98,7 +89,7 @@ TEST(Environment, WithoutADisplayNamesWhatIsMissing) {
         Program program(programWithPlatforms(folder, c.withWayland), env,
                         {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE",
                          "QT_PLUGIN_PATH", "QT_QPA_PLATFORM_PLUGIN_PATH"});
-        const std::optional<int> status = program.waitExit(20s);
+        const std::optional<int> status = program.waitExit(kPatience);
         ASSERT_TRUE(status.has_value())
             << c.what << ": no plain exit, signal " << program.endSignal();
         EXPECT_EQ(*status, 1) << c.what;
@@ -111,6 +102,9 @@ TEST(Environment, WithoutADisplayNamesWhatIsMissing) {
 class Session {
   public:
     static constexpr const char* kPlaces[] = {"tmp", "home", "config", "cache", "run"};
+    // Every process the program starts inherits this variable, so one that outlives the run
+    // can be found by it.
+    static constexpr const char* kMarker = "LUMIPAD_TEST_SESSION";
 
     // Without a run-time folder, as under sudo or cron, Qt makes a stand-in of its own in the
     // temporary folder; `qtsFolderThere` makes it beforehand, as another program would have.
@@ -122,8 +116,11 @@ class Session {
             {"TMPDIR", folder_ / "tmp"},
             {"HOME", folder_ / "home"},
             {"XDG_CONFIG_HOME", folder_ / "config"},
-            {"XDG_CACHE_HOME", folder_ / "cache"}};
-        std::vector<std::string> unset = {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"};
+            {"XDG_CACHE_HOME", folder_ / "cache"},
+            {kMarker, folder_.path()}};
+        // No session bus: where dbus-x11 is installed, libdbus would start one of its own.
+        std::vector<std::string> unset = {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE",
+                                          "DBUS_SESSION_BUS_ADDRESS"};
         if (runtimeDir) {
             env.emplace_back("XDG_RUNTIME_DIR", folder_ / "run");
         } else {
@@ -139,7 +136,7 @@ class Session {
     Program& program() { return *program_; }
 
     bool start() {
-        const std::optional<Window> window = x_.waitForWindow(kTitlePrefix, 20s);
+        const std::optional<Window> window = x_.waitForWindow(kTitlePrefix, kPatience);
         if (!window) return false;
         main_ = *window;
         int width = 0, height = 0;
@@ -152,10 +149,10 @@ class Session {
                 {"mousemove", "--sync", std::to_string(left_ + x), std::to_string(top_ + y)}) ||
             !x_.xdotool({"click", "1"}))
             return false;
-        const std::optional<Window> dialog = x_.waitForWindow(title, 10s);
+        const std::optional<Window> dialog = x_.waitForWindow(title, kPatience);
         return dialog && x_.xdotool({"windowfocus", "--sync", std::to_string(*dialog)}) &&
                x_.xdotool({"key", "Escape"}) &&
-               eventually([&] { return !x_.waitForWindow(title, 0ms); }, 5s);
+               eventually([&] { return !x_.waitForWindow(title, 0ms); }, kPatience);
     }
 
     void requestClose() const { x_.requestClose(main_); }
@@ -167,6 +164,26 @@ class Session {
         for (const char* place : kPlaces) {
             for (const auto& entry : fs::recursive_directory_iterator(folder_ / place)) {
                 if (!(qtsFolderThere && entry.path() == qtsFolder())) found.push_back(entry.path());
+            }
+        }
+        return found;
+    }
+
+    // The processes still running that were started from this session's program: their ids
+    // and names.
+    std::vector<std::pair<pid_t, std::string>> survivors() const {
+        const std::string marker = std::string(kMarker) + "=" + folder_.path();
+        std::vector<std::pair<pid_t, std::string>> found;
+        std::error_code error;
+        for (const auto& process : fs::directory_iterator("/proc", error)) {
+            std::ifstream environment(process.path() / "environ", std::ios::binary);
+            std::string variable;
+            while (std::getline(environment, variable, '\0')) {
+                if (variable != marker) continue;
+                std::string name;
+                std::getline(std::ifstream(process.path() / "comm"), name);
+                found.emplace_back(std::stoi(process.path().filename()), name);
+                break;
             }
         }
         return found;
@@ -218,7 +235,7 @@ TEST(Environment, LeavesNothingBehindHoweverItEnds) {
         } else {
             ASSERT_TRUE(s.program().sendSignal(c.signal)) << c.what;
         }
-        const std::optional<int> status = s.program().waitExit(20s);
+        const std::optional<int> status = s.program().waitExit(kPatience);
         if (c.signal == 0) {
             ASSERT_TRUE(status.has_value()) << c.what << ": signal " << s.program().endSignal();
             EXPECT_EQ(*status, 0) << c.what << ": " << s.program().stderrText();
@@ -229,6 +246,10 @@ TEST(Environment, LeavesNothingBehindHoweverItEnds) {
         }
         for (const std::string& path : s.leftovers(c.qtsFolderThere))
             ADD_FAILURE() << c.what << " left " << path;
+        for (const auto& [pid, name] : s.survivors()) {
+            ADD_FAILURE() << c.what << " left " << name << " (" << pid << ") running";
+            ::kill(pid, SIGKILL);
+        }
         if (c.qtsFolderThere) {
             EXPECT_TRUE(fs::is_directory(s.qtsFolder())) << c.what << ": removed a folder it found";
         }
