@@ -225,7 +225,7 @@ long childPeakKiB(const std::string& path) {
         _exit(0);
     }
     int status = 0;
-    struct rusage usage {};
+    struct rusage usage = {};
     if (child < 0 || wait4(child, &status, 0, &usage) != child) return -1;
     return usage.ru_maxrss;
 }
@@ -238,7 +238,7 @@ void BM_LoadHeavyClaim(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        const Decoded picture = loadImage(path);
+        Decoded picture = loadImage(path);
         if (picture.error() != heavy.outcome) state.SkipWithError("not the expected outcome");
         benchmark::DoNotOptimize(picture);
     }

@@ -25,7 +25,8 @@ using test::ModalWatch;
 struct Window {
     Window() : window({96, 96}) {
         window.show();
-        QApplication::setActiveWindow(&window);
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
     }
     void key(Qt::Key key) { QTest::keyClick(&window, key, Qt::ControlModifier); }
     QString counter() const { return window.button(kUndoCounter)->text(); }

@@ -100,15 +100,13 @@ TEST(FileDrop, SeveralFilesOrAnythingNotOnThisMachineIsRefused) {
     test::writeBmp(b, 8, 8, known);
     const QUrl fileA = QUrl::fromLocalFile(QString::fromStdString(a));
     const QUrl fileB = QUrl::fromLocalFile(QString::fromStdString(b));
+    const QList<QUrl> both = {fileA, fileB};
 
     const struct {
         const char* what;
         std::function<QMimeData*()> make;
     } cases[] = {
-        {"two files",
-         [&] {
-             return urls({fileA, fileB});
-         }},
+        {"two files", [&] { return urls(both); }},
         {"a web address", [] { return urls({QUrl("https://example.org/a.bmp")}); }},
         {"a file on another host", [] { return urls({QUrl("file://elsewhere/tmp/a.bmp")}); }},
         {"text, no address",

@@ -102,7 +102,8 @@ TEST(MainWindow, ClickingToolButtonsKeepsExactlyOnePressed) {
 TEST(MainWindow, TabWalksTheControlsInNumberOrderAndWraps) {
     MainWindow window({96, 96});
     window.show();
-    QApplication::setActiveWindow(&window);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     std::vector<int> focusable;
     for (const ControlSpec& entry : kControls) {
         if (entry.kind != ControlKind::Canvas && entry.kind != ControlKind::Label) {

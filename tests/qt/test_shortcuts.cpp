@@ -23,7 +23,8 @@ using test::ModalWatch;
 struct Window {
     Window() : window({96, 96}) {
         window.show();
-        QApplication::setActiveWindow(&window);
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
     }
 
     // A brush dab on the canvas, pressed and released with the mouse.
@@ -33,7 +34,8 @@ struct Window {
     }
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
         // A dialog that closed may leave no window active.
-        QApplication::setActiveWindow(&window);
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
         QWidget* focus = QApplication::focusWidget();
         QTest::keyClick(focus != nullptr ? focus : &window, key, modifiers);
     }
