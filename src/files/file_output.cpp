@@ -72,7 +72,7 @@ std::optional<SaveDestination> findDestination(const std::string& path) {
     if (name.empty() || name == "." || name == "..") return std::nullopt;
 
     SaveDestination destination{path, folderOf(path), std::nullopt};
-    struct stat info {};
+    struct stat info = {};
     if (::lstat(path.c_str(), &info) != 0) {
         if (errno != ENOENT) return std::nullopt;
         return destination;
@@ -173,7 +173,7 @@ int createTemporary(const std::string& folder, std::string& name) {
 bool takesOverIdentity(int fd, const std::string& name, const struct stat& old) {
     if (::fchown(fd, old.st_uid, old.st_gid) != 0) return false;
     if (::fchmod(fd, old.st_mode & 07777) != 0) return false;
-    struct stat now {};
+    struct stat now = {};
     if (::fstat(fd, &now) != 0) return false;
     return now.st_uid == old.st_uid && now.st_gid == old.st_gid &&
            (now.st_mode & 07777) == (old.st_mode & 07777) && !hasExtendedAttributes(name);
@@ -209,7 +209,7 @@ RenameResult replaceByRename(const SaveDestination& destination,
 // The whole content of the open file, to put back should overwriting it fail; nullopt if it
 // cannot be read whole or is too large to hold.
 std::optional<std::vector<std::uint8_t>> keepContent(int fd) {
-    struct stat info {};
+    struct stat info = {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     const auto size = static_cast<std::uint64_t>(info.st_size);
     if (size > kMaxKeptSize) return std::nullopt;

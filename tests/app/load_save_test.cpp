@@ -656,6 +656,7 @@ TEST(LoadSave, AfterALoadNoToolIsSelectedAndTheHistoryStartsFromThePicture) {
 }
 
 TEST(LoadSave, ANamedFileLoadsExactlyAsWhenChosenInTheDialog) {
+    const std::vector<std::uint8_t> twoPixels = {1, 2, 3, 255, 4, 5, 6, 0};
     const struct {
         const char* what;
         const char* name;
@@ -663,9 +664,7 @@ TEST(LoadSave, ANamedFileLoadsExactlyAsWhenChosenInTheDialog) {
     } cases[] = {
         {"a BMP", "small.bmp", [](const std::string& p) { writeBmp(p, 40, 30, pattern); }},
         {"a PNG under a JPEG name", "png.jpg",
-         [](const std::string& p) {
-             writeRgbaPng(p, 2, 1, {1, 2, 3, 255, 4, 5, 6, 0});
-         }},
+         [&](const std::string& p) { writeRgbaPng(p, 2, 1, twoPixels); }},
         {"not a picture", "notes.bmp", [](const std::string& p) { writeText(p, "hello"); }},
     };
     for (const auto& c : cases) {

@@ -36,7 +36,7 @@ FileOutput failingAfter(std::size_t budget) {
 }
 
 mode_t modeOf(const std::string& path) {
-    struct stat info {};
+    struct stat info = {};
     ::stat(path.c_str(), &info);
     return info.st_mode;
 }

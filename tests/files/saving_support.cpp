@@ -20,7 +20,7 @@ std::ostream& operator<<(std::ostream& out, const FileIdentity& identity) {
 }
 
 FileIdentity identityOf(const std::string& path) {
-    struct stat info {};
+    struct stat info = {};
     if (::stat(path.c_str(), &info) != 0) return {};
     return {info.st_dev, info.st_ino, info.st_nlink, info.st_uid, info.st_gid, info.st_mode};
 }

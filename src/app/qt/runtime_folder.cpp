@@ -23,7 +23,7 @@ char folderToRemove[4096] = {};
 // permissions itself). Otherwise Qt falls back to a folder of its own making.
 bool runtimeDirUsable() {
     const char* dir = std::getenv("XDG_RUNTIME_DIR");
-    struct stat info {};
+    struct stat info = {};
     return dir != nullptr && *dir != '\0' && stat(dir, &info) == 0 && S_ISDIR(info.st_mode) &&
            info.st_uid == geteuid();
 }
@@ -47,15 +47,15 @@ void removeAndEnd(int number) {
 void removeQtRuntimeFolderAtEnd() {
     if (runtimeDirUsable()) return;
     const std::string folder = fallbackFolder();
-    struct stat info {};
+    struct stat info = {};
     if (folder.size() >= sizeof folderToRemove || lstat(folder.c_str(), &info) == 0) return;
     std::memcpy(folderToRemove, folder.c_str(), folder.size() + 1);
     std::atexit(removeQtRuntimeFolder);
     for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
-        struct sigaction current {};
+        struct sigaction current = {};
         // A signal the program was started to ignore (nohup, a background job) stays ignored.
         if (sigaction(number, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
-        struct sigaction action {};
+        struct sigaction action = {};
         action.sa_handler = removeAndEnd;
         sigemptyset(&action.sa_mask);
         sigaction(number, &action, nullptr);
