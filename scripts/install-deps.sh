@@ -3,6 +3,7 @@
 # only when something has to be installed.
 #   scripts/install-deps.sh            what building, running and testing Lumipad need
 #   scripts/install-deps.sh --package  only what building its Debian package needs
+#   scripts/install-deps.sh --debian-root  what scripts/test-on-debian.sh needs to make a root
 set -euo pipefail
 
 # Building the program and its package.
@@ -13,17 +14,22 @@ packages=(
 )
 case "${1:-}" in
   --package) ;;
+  --debian-root) packages=(mmdebstrap git ca-certificates util-linux) ;;
   "")
     packages+=(
-      git clang libclang-rt-14-dev clang-format
+      # The unversioned names exist on Debian 12 and 13 alike and bring each release's own
+      # version; llvm brings llvm-symbolizer, which names a crash's functions in the fuzzer.
+      git clang libclang-rt-dev llvm clang-format
       libgtest-dev libgmock-dev libbenchmark-dev
       xvfb xdotool x11-utils libx11-dev fonts-dejavu-core xclip
-      dbus at-spi2-core python3-dbus
+      # dbus-x11 lets libdbus start a session bus of its own on an X display that has none:
+      # the tests meet that harder case on every machine, and check that no run leaves one.
+      dbus dbus-x11 at-spi2-core python3-dbus
       sway qt6-wayland jq
       desktop-file-utils appstream lintian
     )
     ;;
-  *) echo "usage: $0 [--package]" >&2; exit 2 ;;
+  *) echo "usage: $0 [--package | --debian-root]" >&2; exit 2 ;;
 esac
 
 missing=()
