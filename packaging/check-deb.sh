@@ -90,7 +90,7 @@ grep -qx 'License: MIT' "$root/$doc/copyright" || fail "the copyright file does 
 
 bash "$here/check-desktop.sh" "$root/usr/share/applications/lumipad.desktop"
 # Checks the metainfo together with the desktop entry it launches and the icons, as installed.
-appstreamcli validate-tree --no-net --pedantic --strict "$root" \
+bash "$here/check-metainfo.sh" appstreamcli validate-tree "$root" \
   || fail "appstreamcli validate-tree rejects the unpacked package"
 
 # lintian checks the package against Debian's policy: the copyright and changelog files, the

@@ -3,10 +3,12 @@
 # remark fails it. Debian 13's appstream 1.0 wants the developer as <developer id=…><name>,
 # where Debian 12's appstream 0.16 knew only <developer_name> and reports the newer tag as
 # unknown: on 0.16 that one remark is expected, and anything else still fails.
-# Usage: check-metainfo.sh APPSTREAMCLI METAINFO
+# Usage: check-metainfo.sh APPSTREAMCLI validate METAINFO
+#        check-metainfo.sh APPSTREAMCLI validate-tree ROOT   (an installed tree, with the desktop
+#                                                             entry and icons the metainfo names)
 set -uo pipefail
-appstreamcli=$1 metainfo=$2
-report=$("$appstreamcli" validate --no-net --pedantic --strict "$metainfo")
+appstreamcli=$1 verb=$2 path=$3
+report=$("$appstreamcli" "$verb" --no-net --pedantic --strict "$path")
 status=$?
 echo "$report"
 [ $status -eq 0 ] && exit 0
