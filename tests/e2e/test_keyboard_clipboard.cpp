@@ -129,7 +129,8 @@ TEST(Clipboard, CopyIsLosslessForOtherProgramsAndPasteIsOneUndoableStep) {
     const Window copier = XGetSelectionOwner(display, clipboard);
     Program xclip("xclip", {{"DISPLAY", s.x().name()}}, {},
                   {"-quiet", "-selection", "clipboard", "-t", "image/png", "-i", offered});
-    ASSERT_TRUE(eventually([&] { return XGetSelectionOwner(display, clipboard) != copier; }, kPatience));
+    ASSERT_TRUE(
+        eventually([&] { return XGetSelectionOwner(display, clipboard) != copier; }, kPatience));
 
     ASSERT_TRUE(s.press("ctrl+v"));
     Raster pasted = picture;
