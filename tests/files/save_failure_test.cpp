@@ -213,6 +213,64 @@ TEST_P(SaveFailure, ReportsAndLeavesTheOldFile) {
 INSTANTIATE_TEST_SUITE_P(Cases, SaveFailure, testing::ValuesIn(failureCases()),
                          [](const auto& info) { return info.param.name; });
 
+// Temporary names are random; here they clash with a file that is there already, once or every
+// time. A save by rename over a plain file, and one in place whose backup must replace an older
+// one, both need a temporary name; each way is tried with and without unnamed files.
+TEST(SaveOnNameClash, TriesAnotherNameAndNeverTouchesTheOtherFile) {
+    const struct {
+        Way way;
+        bool noUnnamedFiles;
+        int clashes;
+        SaveOutcome expected;
+    } cases[] = {
+        {Way::Rename, false, 1, SaveOutcome::Saved},
+        {Way::Rename, true, 1, SaveOutcome::Saved},
+        {Way::InPlace, false, 1, SaveOutcome::Saved},
+        {Way::InPlace, true, 1, SaveOutcome::Saved},
+        {Way::Rename, false, 1000, SaveOutcome::Failed},
+        {Way::Rename, true, 1000, SaveOutcome::Failed},
+        {Way::InPlace, false, 1000, SaveOutcome::Failed},
+        {Way::InPlace, true, 1000, SaveOutcome::Failed},
+    };
+    for (const auto& c : cases) {
+        const std::string label = std::string(c.way == Way::Rename ? "rename" : "in place") +
+                                  (c.noUnnamedFiles ? ", no unnamed files" : "") + ", " +
+                                  std::to_string(c.clashes) + " clashes";
+        test::TempDir dir;
+        const OldFile old = makeOldFile(dir.path(), c.way, kOldSize);
+        const Bytes stale = test::patternBytes(700, 3);
+        if (c.way == Way::InPlace) test::writeBytes(dir / "picture.png.lumipad-backup", stale);
+        const Bytes theirs = test::patternBytes(900, 4);
+        test::writeBytes(dir / ".lumipad-taken.tmp", theirs);
+        const auto names = dir.listing();
+        const Bytes picture = test::patternBytes(kLarger, 2);
+
+        FileOutput output = faultyOutput({.noUnnamedFiles = c.noUnnamedFiles});
+        output.temporaryTag = [tags = std::make_shared<int>(0), c] {
+            return ++*tags <= c.clashes ? std::string("taken") : "free" + std::to_string(*tags);
+        };
+        const SaveOutcome outcome = saveFile(old.path, picture, output);
+
+        EXPECT_EQ(test::outcomeName(outcome), test::outcomeName(c.expected)) << label;
+        EXPECT_EQ(test::readBytes(old.path), outcome == SaveOutcome::Saved ? picture : old.content)
+            << label;
+        EXPECT_EQ(test::readBytes(dir / ".lumipad-taken.tmp"), theirs) << label;
+        if (c.way == Way::InPlace) {
+            // Only a save that has its backup safe removes the older one; a failed one keeps it.
+            const bool replaced = outcome == SaveOutcome::Saved;
+            EXPECT_EQ(::access((dir / "picture.png.lumipad-backup").c_str(), F_OK) == 0, !replaced)
+                << label;
+            if (!replaced) {
+                EXPECT_EQ(test::readBytes(dir / "picture.png.lumipad-backup"), stale) << label;
+            }
+        }
+        auto expectedNames = names;
+        if (c.way == Way::InPlace && outcome == SaveOutcome::Saved)
+            std::erase(expectedNames, "picture.png.lumipad-backup");
+        EXPECT_EQ(dir.listing(), expectedNames) << label;
+    }
+}
+
 class SaveOnFailingSystem : public testing::TestWithParam<Way> {};
 
 std::string wayName(const testing::TestParamInfo<Way>& info) {
