@@ -2,8 +2,9 @@
 // gives the name a new inode, and with it whatever owner, group and mode the saver can give a new
 // file: other hard links keep the old picture, ACLs and extended attributes are gone, and a
 // group-shared file can end up belonging to the saver alone. So a save renames only when the
-// fresh file can be made the same as the old one; otherwise it overwrites the old file in place
-// and, should anything fail, writes the old content back.
+// fresh file can be made the same as the old one; otherwise it overwrites the old file in place,
+// after a backup of the old content on disk, and should anything fail writes the old content back.
+// Either way the program can die at any instant of a save without costing the picture.
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -46,6 +47,10 @@ class OpenFile {
 
     int fd() const { return fd_; }
     bool isOpen() const { return fd_ >= 0; }
+    void reset(int fd) {
+        close();
+        fd_ = fd;
+    }
     // Some file systems report a failed write only when the file is closed.
     bool close() { return fd_ < 0 || ::close(std::exchange(fd_, -1)) == 0; }
 
@@ -102,10 +107,10 @@ bool withinSizeLimit(std::uint64_t size) {
 
 // ACLs are extended attributes too. Where the answer is unknown, assume there are some, so that
 // the save takes the way that keeps them.
-bool hasExtendedAttributes(const std::string& path) {
-    const ssize_t size = ::listxattr(path.c_str(), nullptr, 0);
-    if (size < 0) return errno != ENOTSUP;
-    return size > 0;
+// `listSize` is what listxattr(2) or flistxattr(2) answered when asked for the list's size.
+bool hasExtendedAttributes(ssize_t listSize) {
+    if (listSize < 0) return errno != ENOTSUP;
+    return listSize > 0;
 }
 
 bool writeAll(int fd, std::span<const std::uint8_t> bytes, const FileOutput& output) {
@@ -139,71 +144,150 @@ bool truncateFile(int fd, std::uint64_t length, const FileOutput& output) {
     }
 }
 
-// Makes the rename itself durable. Some file systems refuse fsync on a folder; the new file is
+// Makes a rename or a new name durable. Some file systems refuse fsync on a folder; the name is
 // in place by then either way, so that is not a failure of the save.
-void syncFolder(const std::string& folder) {
+void syncFolder(const std::string& folder, const FileOutput& output) {
+    if (!output.syncToDisk) return;
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
 }
 
-// A fresh file in `folder` that no one else has open; its name goes to `name`.
-int createTemporary(const std::string& folder, std::string& name) {
+void reach(const FileOutput& output, SaveStep step) {
+    if (output.reached) output.reached(step);
+}
+
+constexpr int kNameAttempts = 100;
+
+std::string temporaryName(const std::string& folder, const FileOutput& output) {
+    if (output.temporaryTag) return folder + "/.lumipad-" + output.temporaryTag() + ".tmp";
     static std::uint64_t counter = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        timespec now{};
-        ::clock_gettime(CLOCK_REALTIME, &now);
-        std::uint64_t tag = static_cast<std::uint64_t>(now.tv_nsec) ^
-                            static_cast<std::uint64_t>(now.tv_sec) << 30 ^
-                            static_cast<std::uint64_t>(::getpid()) << 40;
-        tag ^= ++counter * 0x9E3779B97F4A7C15u;
-        char suffix[24];
-        std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(tag));
-        name = folder + "/.lumipad-" + suffix + ".tmp";
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    std::uint64_t tag = static_cast<std::uint64_t>(now.tv_nsec) ^
+                        static_cast<std::uint64_t>(now.tv_sec) << 30 ^
+                        static_cast<std::uint64_t>(::getpid()) << 40;
+    tag ^= ++counter * 0x9E3779B97F4A7C15u;
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(tag));
+    return folder + "/.lumipad-" + suffix + ".tmp";
+}
+
+// A new file in `folder` that no one else has open; its name goes to `name`.
+int createTemporary(const std::string& folder, mode_t mode, std::string& name,
+                    const FileOutput& output) {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        name = temporaryName(folder, output);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
 }
 
+// A file with no name in `folder`, which vanishes with the process unless it is linked.
+int openUnnamed(const std::string& folder, mode_t mode, const FileOutput& output) {
+    if (output.openUnnamed) return output.openUnnamed(folder, mode);
+    // Without /proc the file could be linked only with a privilege most savers lack.
+    if (::access("/proc/self/fd", X_OK) != 0) return -1;
+    return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+}
+
+// Gives an unnamed file the name `path`; fails with EEXIST where the name is taken.
+bool linkUnnamed(int fd, const std::string& path) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// A file made in a folder that takes its name only once it is complete and synced, replacing
+// whatever had that name. Where the file system offers files without a name, a save that dies
+// before then leaves nothing behind; elsewhere the file bears a temporary name while it is made.
+class FreshFile {
+  public:
+    FreshFile(std::string folder, mode_t mode, const FileOutput& output)
+        : folder_(std::move(folder)), output_(output), file_(openUnnamed(folder_, mode, output)) {
+        if (file_.isOpen()) return;
+        file_.reset(createTemporary(folder_, mode, temporary_, output));
+        // The last name tried may belong to someone else's file.
+        if (!file_.isOpen()) temporary_.clear();
+    }
+    ~FreshFile() {
+        file_.close();
+        if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    }
+    FreshFile(const FreshFile&) = delete;
+    FreshFile& operator=(const FreshFile&) = delete;
+
+    int fd() const { return file_.fd(); }
+    bool isOpen() const { return file_.isOpen(); }
+    // Writes the whole content and syncs it.
+    bool fill(std::span<const std::uint8_t> bytes) {
+        return writeAll(fd(), bytes, output_) && syncFile(fd(), output_);
+    }
+    // Puts the file under `target`; `temporarilyNamed` is reached in the instant in which it has
+    // a temporary name beside the target, just before the rename over it.
+    bool placeUnder(const std::string& target, SaveStep temporarilyNamed) {
+        if (temporary_.empty() && !nameUnnamed(target)) return false;
+        if (temporary_.empty()) return true;
+        if (!file_.close()) return false;
+        reach(output_, temporarilyNamed);
+        if (::rename(temporary_.c_str(), target.c_str()) != 0) return false;
+        temporary_.clear();
+        return true;
+    }
+
+  private:
+    // A free name is taken at once. A taken one cannot be replaced by a link, so the file is
+    // linked under a temporary name that is then renamed over it. The file's content is synced
+    // already, which is all that closing it could still report.
+    bool nameUnnamed(const std::string& target) {
+        if (linkUnnamed(fd(), target)) return true;
+        if (errno != EEXIST) return false;
+        for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+            const std::string name = temporaryName(folder_, output_);
+            if (linkUnnamed(fd(), name)) {
+                temporary_ = name;
+                return true;
+            }
+            if (errno != EEXIST) return false;
+        }
+        return false;
+    }
+
+    std::string folder_;
+    const FileOutput& output_;
+    OpenFile file_;
+    std::string temporary_;  // the file's name while it has one that is not yet the target's
+};
+
 // Gives the fresh file the old one's owner, group and mode, and says whether it really has them
 // now: only root may hand a file to another owner, and only to a group the saver is in, and a
 // folder's default ACL may give the fresh file one the old file lacked.
-bool takesOverIdentity(int fd, const std::string& name, const struct stat& old) {
+bool takesOverIdentity(int fd, const struct stat& old) {
     if (::fchown(fd, old.st_uid, old.st_gid) != 0) return false;
     if (::fchmod(fd, old.st_mode & 07777) != 0) return false;
     struct stat now = {};
     if (::fstat(fd, &now) != 0) return false;
     return now.st_uid == old.st_uid && now.st_gid == old.st_gid &&
-           (now.st_mode & 07777) == (old.st_mode & 07777) && !hasExtendedAttributes(name);
+           (now.st_mode & 07777) == (old.st_mode & 07777) &&
+           !hasExtendedAttributes(::flistxattr(fd, nullptr, 0));
 }
 
 enum class RenameResult { Saved, Failed, WouldChangeTheFile };
 
 RenameResult replaceByRename(const SaveDestination& destination,
                              std::span<const std::uint8_t> bytes, const FileOutput& output) {
-    std::string name;
-    OpenFile temporary(createTemporary(destination.folder, name));
+    FreshFile fresh(destination.folder, 0666, output);
     // An existing file in a folder the saver cannot write can still be written in place.
-    if (!temporary.isOpen())
+    if (!fresh.isOpen())
         return destination.existing ? RenameResult::WouldChangeTheFile : RenameResult::Failed;
-
-    auto result = RenameResult::Saved;
-    if (destination.existing && !takesOverIdentity(temporary.fd(), name, *destination.existing))
-        result = RenameResult::WouldChangeTheFile;
-    else if (!writeAll(temporary.fd(), bytes, output) || !syncFile(temporary.fd(), output))
-        result = RenameResult::Failed;
-    if (!temporary.close() && result == RenameResult::Saved) result = RenameResult::Failed;
-    if (result == RenameResult::Saved && ::rename(name.c_str(), destination.path.c_str()) != 0)
-        result = RenameResult::Failed;
-
-    if (result != RenameResult::Saved) {
-        ::unlink(name.c_str());
-        return result;
-    }
-    if (output.syncToDisk) syncFolder(destination.folder);
-    return result;
+    if (destination.existing && !takesOverIdentity(fresh.fd(), *destination.existing))
+        return RenameResult::WouldChangeTheFile;
+    if (!fresh.fill(bytes)) return RenameResult::Failed;
+    reach(output, SaveStep::NewContentWritten);
+    if (!fresh.placeUnder(destination.path, SaveStep::NewContentNamed)) return RenameResult::Failed;
+    syncFolder(destination.folder, output);
+    return RenameResult::Saved;
 }
 
 // The whole content of the open file, to put back should overwriting it fail; nullopt if it
@@ -233,9 +317,62 @@ std::optional<std::vector<std::uint8_t>> keepContent(int fd) {
     }
 }
 
-bool writeFromStart(int fd, std::span<const std::uint8_t> bytes, const FileOutput& output) {
-    return ::lseek(fd, 0, SEEK_SET) == 0 && writeAll(fd, bytes, output) &&
-           truncateFile(fd, bytes.size(), output) && syncFile(fd, output);
+// Writes `bytes` over the file from its start, cuts it to their length and syncs it.
+// `announceSteps` says whether the steps of a save are reached on the way.
+bool writeFromStart(int fd, std::span<const std::uint8_t> bytes, const FileOutput& output,
+                    bool announceSteps) {
+    if (::lseek(fd, 0, SEEK_SET) != 0 || !writeAll(fd, bytes, output)) return false;
+    if (announceSteps) reach(output, SaveStep::OverwriteWritten);
+    return truncateFile(fd, bytes.size(), output) && syncFile(fd, output);
+}
+
+constexpr char kBackupSuffix[] = ".lumipad-backup";
+constexpr std::size_t kLongestName = NAME_MAX;
+
+// "<name>.lumipad-backup" beside the file; a name too long to take the suffix is cut, but never
+// inside a UTF-8 character.
+std::string backupPathOf(const SaveDestination& destination) {
+    const auto slash = destination.path.rfind('/');
+    std::string name =
+        slash == std::string::npos ? destination.path : destination.path.substr(slash + 1);
+    const std::size_t room = kLongestName - (sizeof kBackupSuffix - 1);
+    if (name.size() > room) {
+        std::size_t cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+        name.resize(cut);
+    }
+    return destination.folder + "/" + name + kBackupSuffix;
+}
+
+// The backup holds the old picture, so it is made no easier to read than the file: the saver's
+// own read and write bits, and the group's where the backup has the file's group and the file has
+// no ACL that could deny that group what its mode bits show.
+void shareLikeTheFile(int fd, const struct stat& old, bool hasAcl) {
+    mode_t mode = 0600;
+    if (!hasAcl && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0)
+        mode |= old.st_mode & 0060;
+    ::fchmod(fd, mode);
+}
+
+enum class BackupResult { Made, NoRoom, Failed };
+
+// Copies the old content whole into the backup beside the file, and makes it durable under its
+// name, before the first byte of the file is overwritten. A backup left by an earlier save that
+// died is replaced by a rename only once the new one is complete and synced.
+BackupResult makeBackup(const SaveDestination& destination, const std::string& path,
+                        std::span<const std::uint8_t> old, const FileOutput& output) {
+    if (!output.keepBackup) return BackupResult::NoRoom;
+    FreshFile backup(destination.folder, 0600, output);
+    // A writable file in a folder that takes no new file can only be overwritten without one.
+    if (!backup.isOpen())
+        return errno == EACCES || errno == EPERM ? BackupResult::NoRoom : BackupResult::Failed;
+    shareLikeTheFile(backup.fd(), *destination.existing,
+                     hasExtendedAttributes(::listxattr(destination.path.c_str(), nullptr, 0)));
+    if (!backup.fill(old)) return BackupResult::Failed;
+    reach(output, SaveStep::BackupWritten);
+    if (!backup.placeUnder(path, SaveStep::BackupNamedTemporarily)) return BackupResult::Failed;
+    syncFolder(destination.folder, output);
+    return BackupResult::Made;
 }
 
 SaveOutcome overwriteInPlace(const SaveDestination& destination,
@@ -247,16 +384,31 @@ SaveOutcome overwriteInPlace(const SaveDestination& destination,
     if (!old || !withinSizeLimit(std::max<std::uint64_t>(old->size(), bytes.size())))
         return SaveOutcome::Failed;
 
+    const std::string backupPath = backupPathOf(destination);
+    const BackupResult backup = makeBackup(destination, backupPath, *old, output);
+    if (backup == BackupResult::Failed) return SaveOutcome::Failed;
+    if (backup == BackupResult::Made) reach(output, SaveStep::BackupNamed);
+
     // Once the new content is synced, closing has nothing left to report.
-    if (writeFromStart(file.fd(), bytes, output)) return SaveOutcome::Saved;
-    return writeFromStart(file.fd(), *old, output) ? SaveOutcome::Failed
-                                                   : SaveOutcome::FailedOldContentLost;
+    auto outcome = SaveOutcome::Saved;
+    if (writeFromStart(file.fd(), bytes, output, true))
+        reach(output, SaveStep::OverwriteSynced);
+    else if (writeFromStart(file.fd(), *old, output, false))
+        outcome = SaveOutcome::Failed;
+    else
+        outcome = SaveOutcome::FailedOldContentLost;
+    // The backup stays only while the file may not hold a whole picture. Should its removal be
+    // lost in a power cut, what comes back is a copy of the old picture, which harms nothing.
+    if (backup == BackupResult::Made && outcome != SaveOutcome::FailedOldContentLost)
+        ::unlink(backupPath.c_str());
+    return outcome;
 }
 
 // Whether replacing the file by another inode would lose something of it that a fresh file
 // cannot be given: the other names of a hard-linked file, its ACL or extended attributes.
 bool renameWouldLoseSomething(const SaveDestination& destination) {
-    return destination.existing->st_nlink != 1 || hasExtendedAttributes(destination.path);
+    return destination.existing->st_nlink != 1 ||
+           hasExtendedAttributes(::listxattr(destination.path.c_str(), nullptr, 0));
 }
 
 }  // namespace

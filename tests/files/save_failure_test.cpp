@@ -2,7 +2,6 @@
 // by a fresh file or overwritten in place, and says so; when even the old content cannot be put
 // back, it says that.
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -29,6 +28,10 @@ enum class Way { Rename, InPlace };
 
 // Faults put into the save's system calls.
 struct Faults {
+    // Writes, flushes and cuts are counted only from this step on; from the save's start if none.
+    std::optional<SaveStep> armedAt{};
+    // The folder's file system refuses files without a name.
+    bool noUnnamedFiles = false;
     // write(2) fails once this many bytes have been written, counted from the save's first.
     std::optional<std::size_t> writeFailsAt{};
     // The writes that would put the old content back fail as well.
@@ -42,6 +45,7 @@ struct Faults {
 
 FileOutput faultyOutput(const Faults& faults) {
     struct Calls {
+        bool armed = false;
         std::size_t written = 0;
         bool broken = false;
         int writes = 0;
@@ -49,8 +53,15 @@ FileOutput faultyOutput(const Faults& faults) {
         int truncates = 0;
     };
     const auto calls = std::make_shared<Calls>();
+    calls->armed = !faults.armedAt;
     FileOutput output;
+    output.reached = [faults, calls](SaveStep step) {
+        if (step == faults.armedAt) calls->armed = true;
+    };
+    if (faults.noUnnamedFiles)
+        output.openUnnamed = [](const std::string&, mode_t) { return errno = EOPNOTSUPP, -1; };
     output.write = [faults, calls](int fd, const void* data, std::size_t size) -> ssize_t {
+        if (!calls->armed) return ::write(fd, data, size);
         if (faults.choppy) {
             if (++calls->writes % 3 == 0) return errno = EINTR, -1;
             size = std::min<std::size_t>(size, 777);
@@ -68,11 +79,11 @@ FileOutput faultyOutput(const Faults& faults) {
         return n;
     };
     output.sync = [faults, calls](int fd) {
-        if (++calls->syncs == faults.syncFails) return errno = EIO, -1;
+        if (calls->armed && ++calls->syncs == faults.syncFails) return errno = EIO, -1;
         return ::fsync(fd);
     };
     output.truncate = [faults, calls](int fd, off_t length) {
-        if (++calls->truncates == faults.truncateFails) return errno = EIO, -1;
+        if (calls->armed && ++calls->truncates == faults.truncateFails) return errno = EIO, -1;
         return ::ftruncate(fd, length);
     };
     return output;
@@ -96,6 +107,8 @@ std::vector<FailureCase> failureCases() {
         const std::string prefix = way == Way::Rename ? "Rename_" : "InPlace_";
         const auto add = [&](std::string name, std::size_t newSize, Faults faults,
                              SaveOutcome expected) {
+            // In place, the faults meet the overwrite; the backup before it has rows of its own.
+            if (way == Way::InPlace) faults.armedAt = SaveStep::BackupNamed;
             cases.push_back({prefix + name, way, newSize, faults, expected});
         };
         // Within the old content, at its end, past it, and at the new content's last byte.
@@ -111,19 +124,34 @@ std::vector<FailureCase> failureCases() {
         add("WriteStaysBrokenFromByte50000", kLarger,
             {.writeFailsAt = 50000, .writeStaysBroken = true},
             way == Way::Rename ? SaveOutcome::Failed : SaveOutcome::FailedOldContentLost);
+        // Where files without a name are refused, the fresh file and the backup bear a
+        // temporary name while they are written.
+        add("NoUnnamedFiles", kLarger, {.noUnnamedFiles = true}, SaveOutcome::Saved);
+        add("NoUnnamedFilesAndWriteFailsAtByte4096", kLarger,
+            {.noUnnamedFiles = true, .writeFailsAt = 4096}, SaveOutcome::Failed);
     }
-    // Only a file overwritten in place is truncated, and has old content to put back.
+    // Only a file overwritten in place is truncated, has a backup, and old content to put back.
     const auto inPlace = [&](std::string name, std::size_t newSize, Faults faults,
                              SaveOutcome expected) {
         cases.push_back({"InPlace_" + name, Way::InPlace, newSize, faults, expected});
     };
-    inPlace("CuttingToTheSmallerSizeFails", kSmaller, {.truncateFails = 1}, SaveOutcome::Failed);
-    inPlace("FlushFailsAfterCuttingToTheSmallerSize", kSmaller, {.syncFails = 1},
+    const auto overwrite = SaveStep::BackupNamed;
+    inPlace("CuttingToTheSmallerSizeFails", kSmaller, {.armedAt = overwrite, .truncateFails = 1},
             SaveOutcome::Failed);
-    inPlace("CuttingBackToTheOldSizeFails", kLarger, {.writeFailsAt = 50000, .truncateFails = 1},
+    inPlace("FlushFailsAfterCuttingToTheSmallerSize", kSmaller,
+            {.armedAt = overwrite, .syncFails = 1}, SaveOutcome::Failed);
+    inPlace("CuttingBackToTheOldSizeFails", kLarger,
+            {.armedAt = overwrite, .writeFailsAt = 50000, .truncateFails = 1},
             SaveOutcome::FailedOldContentLost);
-    inPlace("FlushOfTheOldContentFails", kLarger, {.writeFailsAt = 50000, .syncFails = 1},
+    inPlace("FlushOfTheOldContentFails", kLarger,
+            {.armedAt = overwrite, .writeFailsAt = 50000, .syncFails = 1},
             SaveOutcome::FailedOldContentLost);
+    // Without a whole backup on disk the old file is never touched.
+    inPlace("BackupWriteFailsAtByte0", kLarger, {.writeFailsAt = 0}, SaveOutcome::Failed);
+    inPlace("BackupWriteFailsAtByte4096", kLarger, {.writeFailsAt = 4096}, SaveOutcome::Failed);
+    inPlace("BackupFlushFails", kLarger, {.syncFails = 1}, SaveOutcome::Failed);
+    inPlace("NoUnnamedFilesAndBackupWriteFailsAtByte4096", kLarger,
+            {.noUnnamedFiles = true, .writeFailsAt = 4096}, SaveOutcome::Failed);
     return cases;
 }
 
@@ -156,18 +184,25 @@ TEST_P(SaveFailure, ReportsAndLeavesTheOldFile) {
     test::TempDir dir;
     const OldFile old = makeOldFile(dir.path(), c.way, kOldSize);
     const FileIdentity before = test::identityOf(old.path);
-    const auto names = dir.listing();
+    auto names = dir.listing();
     const Bytes picture = test::patternBytes(c.newSize, 2);
+    const std::size_t descriptors = test::openDescriptors();
 
     const SaveOutcome outcome = saveFile(old.path, picture, faultyOutput(c.faults));
 
     EXPECT_EQ(test::outcomeName(outcome), test::outcomeName(c.expected));
+    EXPECT_EQ(test::openDescriptors(), descriptors) << "the save left a file open";
     FileIdentity after = test::identityOf(old.path);
     if (c.way == Way::Rename && outcome == SaveOutcome::Saved) {
         EXPECT_NE(after.inode, before.inode) << "the save did not take the way it was meant to";
         after.inode = before.inode;
     }
     EXPECT_EQ(after, before);
+    if (outcome == SaveOutcome::FailedOldContentLost) {
+        // The file may hold anything now, but its old content waits beside it.
+        names.push_back("picture.png.lumipad-backup");
+        EXPECT_EQ(test::readBytes(dir / "picture.png.lumipad-backup"), old.content);
+    }
     EXPECT_EQ(dir.listing(), names) << "a temporary file was left behind";
     if (outcome == SaveOutcome::FailedOldContentLost) return;
     for (const auto& name : old.names)
@@ -177,6 +212,64 @@ TEST_P(SaveFailure, ReportsAndLeavesTheOldFile) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SaveFailure, testing::ValuesIn(failureCases()),
                          [](const auto& info) { return info.param.name; });
+
+// Temporary names are random; here they clash with a file that is there already, once or every
+// time. A save by rename over a plain file, and one in place whose backup must replace an older
+// one, both need a temporary name; each way is tried with and without unnamed files.
+TEST(SaveOnNameClash, TriesAnotherNameAndNeverTouchesTheOtherFile) {
+    const struct {
+        Way way;
+        bool noUnnamedFiles;
+        int clashes;
+        SaveOutcome expected;
+    } cases[] = {
+        {Way::Rename, false, 1, SaveOutcome::Saved},
+        {Way::Rename, true, 1, SaveOutcome::Saved},
+        {Way::InPlace, false, 1, SaveOutcome::Saved},
+        {Way::InPlace, true, 1, SaveOutcome::Saved},
+        {Way::Rename, false, 1000, SaveOutcome::Failed},
+        {Way::Rename, true, 1000, SaveOutcome::Failed},
+        {Way::InPlace, false, 1000, SaveOutcome::Failed},
+        {Way::InPlace, true, 1000, SaveOutcome::Failed},
+    };
+    for (const auto& c : cases) {
+        const std::string label = std::string(c.way == Way::Rename ? "rename" : "in place") +
+                                  (c.noUnnamedFiles ? ", no unnamed files" : "") + ", " +
+                                  std::to_string(c.clashes) + " clashes";
+        test::TempDir dir;
+        const OldFile old = makeOldFile(dir.path(), c.way, kOldSize);
+        const Bytes stale = test::patternBytes(700, 3);
+        if (c.way == Way::InPlace) test::writeBytes(dir / "picture.png.lumipad-backup", stale);
+        const Bytes theirs = test::patternBytes(900, 4);
+        test::writeBytes(dir / ".lumipad-taken.tmp", theirs);
+        const auto names = dir.listing();
+        const Bytes picture = test::patternBytes(kLarger, 2);
+
+        FileOutput output = faultyOutput({.noUnnamedFiles = c.noUnnamedFiles});
+        output.temporaryTag = [tags = std::make_shared<int>(0), c] {
+            return ++*tags <= c.clashes ? std::string("taken") : "free" + std::to_string(*tags);
+        };
+        const SaveOutcome outcome = saveFile(old.path, picture, output);
+
+        EXPECT_EQ(test::outcomeName(outcome), test::outcomeName(c.expected)) << label;
+        EXPECT_EQ(test::readBytes(old.path), outcome == SaveOutcome::Saved ? picture : old.content)
+            << label;
+        EXPECT_EQ(test::readBytes(dir / ".lumipad-taken.tmp"), theirs) << label;
+        if (c.way == Way::InPlace) {
+            // Only a save that has its backup safe removes the older one; a failed one keeps it.
+            const bool replaced = outcome == SaveOutcome::Saved;
+            EXPECT_EQ(::access((dir / "picture.png.lumipad-backup").c_str(), F_OK) == 0, !replaced)
+                << label;
+            if (!replaced) {
+                EXPECT_EQ(test::readBytes(dir / "picture.png.lumipad-backup"), stale) << label;
+            }
+        }
+        auto expectedNames = names;
+        if (c.way == Way::InPlace && outcome == SaveOutcome::Saved)
+            std::erase(expectedNames, "picture.png.lumipad-backup");
+        EXPECT_EQ(dir.listing(), expectedNames) << label;
+    }
+}
 
 class SaveOnFailingSystem : public testing::TestWithParam<Way> {};
 
@@ -227,36 +320,42 @@ TEST(SaveOnFailingSystem, FileAboveTheSizeLimitIsNotOverwrittenInPlace) {
     EXPECT_EQ(changesTo(old, before), "");
 }
 
-// A real full disk: a tiny tmpfs, mounted where only a child process sees it and filled up.
+// A real full disk: a tiny tmpfs, filled up. It is made with the new mount API and never attached
+// to any folder: it lives in a mount namespace of its own, which nothing but the child that holds
+// it can reach, so it needs neither `/` to be a mount point (it is not in a chroot) nor a private
+// copy of the system's mounts, and it is gone when the child ends.
 TEST_P(SaveOnFailingSystem, FullDiskFailsTheSaveAndLeavesTheOldFile) {
     if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
-    test::TempDir dir;
-    const std::string disk = dir / "disk";
-    ASSERT_EQ(::mkdir(disk.c_str(), 0755), 0);
-
     const Bytes picture = test::patternBytes(kLarger, 2);
     const std::string report = test::inChild([&]() -> std::string {
-        if (::unshare(CLONE_NEWNS) != 0 ||
-            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=256k") != 0)
-            return std::string("cannot mount a small file system: ") + std::strerror(errno);
-        const OldFile old = makeOldFile(disk, GetParam(), kOldSize);
+        const int context = ::fsopen("tmpfs", FSOPEN_CLOEXEC);
+        if (context < 0)
+            return std::string("skip: cannot make a file system: ") + std::strerror(errno);
+        if (::fsconfig(context, FSCONFIG_SET_STRING, "size", "256k", 0) != 0 ||
+            ::fsconfig(context, FSCONFIG_CMD_CREATE, nullptr, nullptr, 0) != 0)
+            return std::string("cannot make a small file system: ") + std::strerror(errno);
+        const int disk = ::fsmount(context, FSMOUNT_CLOEXEC, 0);
+        if (disk < 0 || ::fchdir(disk) != 0)
+            return std::string("skip: cannot mount a small file system: ") + std::strerror(errno);
+        const OldFile old = makeOldFile(".", GetParam(), kOldSize);
         const FileIdentity before = test::identityOf(old.path);
         // Fill what is left of the disk.
-        std::FILE* filler = std::fopen((disk + "/filler").c_str(), "wb");
+        std::FILE* filler = std::fopen("filler", "wb");
         if (filler == nullptr) return "cannot create the filler";
         const Bytes block(4096, 0xee);
         while (std::fwrite(block.data(), 1, block.size(), filler) == block.size()) {
         }
         std::fclose(filler);
-        const auto names = test::namesIn(disk);
+        const auto names = test::namesIn(".");
 
         const std::string outcome = test::outcomeName(saveFile(old.path, picture));
         std::string changes = changesTo(old, before);
-        if (test::namesIn(disk) != names) changes += " a temporary file was left behind;";
+        if (test::namesIn(".") != names) changes += " a file was left behind;";
         return outcome + changes;
     });
 
+    // Without the right to make a file system (in a container, say) there is nothing to test.
+    if (report.starts_with("skip: ")) GTEST_SKIP() << report.substr(6);
     EXPECT_EQ(report, "Failed");
 }
 

@@ -1,6 +1,7 @@
 // A save over an existing file changes its content only: owner, group, mode, inode, other hard
 // links, symbolic links, ACL and extended attributes stay what they were.
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -57,6 +58,16 @@ Scenario hardLinked(const test::TempDir& dir) {
     return {.saveAs = dir / "picture.png",
             .file = dir / "picture.png",
             .otherNames = {dir / "other name.png"}};
+}
+
+// The backup beside a file overwritten in place must find room for its suffix in a name of the
+// longest length the system allows, here one that ends in a two-byte character.
+Scenario hardLinkedWithTheLongestName(const test::TempDir& dir) {
+    const std::string name = std::string(NAME_MAX - 6, 'x') + "\xc3\xa9.png";
+    makeFile(dir / name, 0640);
+    if (::link((dir / name).c_str(), (dir / "other name.png").c_str()) != 0)
+        return {.skip = "no hard links here"};
+    return {.saveAs = dir / name, .file = dir / name, .otherNames = {dir / "other name.png"}};
 }
 
 // The case that locked owners out of their own pictures: a group-shared file saved by another
@@ -143,6 +154,7 @@ struct IdentityCase {
 
 const IdentityCase kIdentityCases[] = {
     {"HardLinked", hardLinked},
+    {"HardLinkedWithTheLongestName", hardLinkedWithTheLongestName},
     {"GroupSharedOfAnotherUser", groupSharedOfAnotherUser},
     {"AnotherUsersFileSavedByRoot", anotherUsersFileSavedByRoot},
     {"WritableFileInUnwritableFolder", writableFileInUnwritableFolder},

@@ -41,6 +41,9 @@ std::vector<std::uint8_t> patternBytes(std::size_t size, std::uint32_t seed);
 
 std::string outcomeName(SaveOutcome outcome);
 
+// How many file descriptors this process has open.
+std::size_t openDescriptors();
+
 // A user to save as, in place of this process's own.
 struct Saver {
     uid_t uid;
