@@ -160,17 +160,12 @@ class ShortcutButtonAccessible : public QAccessibleWidget, public Ours {
     ShortcutButtonAccessible(QWidget* button, QStringList keys)
         : QAccessibleWidget(button, QAccessible::Button), keys_(std::move(keys)) {}
 
+    // The keys belong to pressing, not to the other actions (the bus would lend them to any
+    // action without keys of its own if they stood here as the accelerator).
     QString text(QAccessible::Text t) const override {
-        switch (t) {
-            case QAccessible::Name: {
-                const QString name = widget()->accessibleName();
-                return name.isEmpty() ? button()->text() : name;
-            }
-            case QAccessible::Accelerator:
-                return keys_.value(0);
-            default:
-                return QAccessibleWidget::text(t);
-        }
+        if (t != QAccessible::Name) return QAccessibleWidget::text(t);
+        const QString name = widget()->accessibleName();
+        return name.isEmpty() ? button()->text() : name;
     }
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
