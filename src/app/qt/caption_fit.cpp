@@ -12,7 +12,7 @@ namespace lumipad {
 
 namespace {
 
-// Below this a caption would be unreadable anyway; it is shown cut rather than as dots.
+// Smaller captions could not be read anyway: one that needs less stays this size, cut.
 constexpr double kSmallestPoints = 4;
 constexpr int kSmallestPixels = 5;
 
