@@ -4,8 +4,10 @@
 Usage: atspi_tree.py APPLICATION-NAME
 Reads the session bus from DBUS_SESSION_BUS_ADDRESS, waits up to 20 s for the application to
 show its window, then prints one line per object below the application, depth first:
-depth, role, name, description, value ("-" if it has none) and the names of the objects that
-label it, separated by tabs. Exits 1 if the application never appears.
+depth, role, name, description, value ("-" if it has none), the names of the objects that
+label it, its text ("-" if it has none), the names of its actions (joined by ",") and their
+key bindings (the non-empty ones, joined by "|"), separated by tabs. Exits 1 if the
+application never appears.
 """
 import sys
 import time
@@ -45,6 +47,26 @@ class Tree:
         except dbus.DBusException:
             return "-"
 
+    def text(self, ref):
+        try:
+            return str(self.obj(ref).GetText(0, -1, dbus_interface="org.a11y.atspi.Text"))
+        except dbus.DBusException:
+            return "-"
+
+    def actions(self, ref):
+        names, keys = [], []
+        try:
+            count = int(self.prop(ref, "org.a11y.atspi.Action", "NActions"))
+        except dbus.DBusException:
+            return "", ""
+        for i in range(count):
+            action = self.obj(ref)
+            names.append(str(action.GetName(i, dbus_interface="org.a11y.atspi.Action")))
+            key = str(action.GetKeyBinding(i, dbus_interface="org.a11y.atspi.Action"))
+            if key:
+                keys.append(key)
+        return ",".join(names), "|".join(keys)
+
     def labels(self, ref):
         found = []
         for kind, targets in self.obj(ref).GetRelationSet(dbus_interface=ACCESSIBLE):
@@ -55,7 +77,8 @@ class Tree:
     def lines(self, ref, depth=0):
         out = ["\t".join([str(depth), str(self.obj(ref).GetRoleName(dbus_interface=ACCESSIBLE)),
                           self.name(ref), str(self.prop(ref, ACCESSIBLE, "Description")),
-                          self.value(ref), self.labels(ref)])]
+                          self.value(ref), self.labels(ref), self.text(ref),
+                          *self.actions(ref)])]
         for child in self.children(ref):
             out += self.lines(child, depth + 1)
         return out

@@ -1,5 +1,7 @@
 // The window as a screen reader reads it: the real program on a private X server and a private
-// accessibility bus (AT-SPI), its tree read over the bus by atspi_tree.py.
+// accessibility bus (AT-SPI), its tree read over the bus by atspi_tree.py, at start and as the
+// user works: the raster slider reads its step, the undo counter its number, and the canvas
+// the tool that draws.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,8 +15,11 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/bmp_bytes.h"
+#include "app/controls.h"
 #include "e2e/lumipad_session.h"
 #include "temp_dir.h"
 
@@ -67,7 +72,7 @@ class Adopter {
 
 struct Node {
     int depth;
-    std::string role, name, description, value, labelledBy;
+    std::string role, name, description, value, labelledBy, text, actions, keys;
 };
 
 std::vector<Node> parseTree(const std::string& text) {
@@ -81,12 +86,23 @@ std::vector<Node> parseTree(const std::string& text) {
             fields.push_back(line.substr(start, tab - start));
         }
         fields.push_back(line.substr(start));
-        if (fields.size() != 6) continue;
-        nodes.push_back(
-            {std::stoi(fields[0]), fields[1], fields[2], fields[3], fields[4], fields[5]});
+        if (fields.size() != 9) continue;
+        nodes.push_back({std::stoi(fields[0]), fields[1], fields[2], fields[3], fields[4],
+                         fields[5], fields[6], fields[7], fields[8]});
     }
     return nodes;
 }
+
+// The first object of that name; an empty one if there is none.
+Node named(const std::vector<Node>& nodes, const std::string& name) {
+    for (const Node& node : nodes) {
+        if (node.name == name) return node;
+    }
+    return {};
+}
+
+const std::string kDrawsWith =
+    "The 480 × 480 picture. Press the left mouse button on it and drag to draw with the ";
 
 TEST(AccessibilityBus, AScreenReaderFindsEveryControlNamed) {
     Adopter adopter;
@@ -117,14 +133,19 @@ TEST(AccessibilityBus, AScreenReaderFindsEveryControlNamed) {
                {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}});
     ASSERT_TRUE(s.start()) << s.errors();
 
-    Program reader("/usr/bin/python3", {{"DBUS_SESSION_BUS_ADDRESS", address}}, {},
-                   {LUMIPAD_ATSPI_READER, "lumipad"});
-    const std::optional<int> status = reader.waitExit(60s);
-    ASSERT_EQ(status, 0) << reader.stderrText();
-    const std::string tree = reader.stdoutText();
+    std::string tree, readerErrors;
+    const auto read = [&] {
+        Program reader("/usr/bin/python3", {{"DBUS_SESSION_BUS_ADDRESS", address}}, {},
+                       {LUMIPAD_ATSPI_READER, "lumipad"});
+        const std::optional<int> status = reader.waitExit(60s);
+        tree = reader.stdoutText();
+        readerErrors = reader.stderrText();
+        return status == 0 ? parseTree(tree) : std::vector<Node>();
+    };
+    std::vector<Node> nodes = read();
+    ASSERT_FALSE(nodes.empty()) << readerErrors;
     // The tree as read, for the record.
     std::cout << tree;
-    const std::vector<Node> nodes = parseTree(tree);
 
     const struct {
         const char* role;
@@ -138,14 +159,14 @@ TEST(AccessibilityBus, AScreenReaderFindsEveryControlNamed) {
          "-", ""},
         {"canvas", "Picture",
          "The 480 × 480 picture. Press the left mouse button on it and drag to draw with the "
-         "chosen tool.",
+         "Brush.",
          "-", ""},
         {"push button", "Pen colour", "Red 255, green 255, blue 255 (#ffffff)", "-", ""},
         {"push button", "Background colour", "Red 0, green 0, blue 0 (#000000)", "-", ""},
         {"label", "4", "", "-", ""},
         {"slider", "Line width", nullptr, "4", "4"},
         {"label", "1", "", "-", ""},
-        {"slider", "Raster", nullptr, "0", "1"},
+        {"slider", "Raster", nullptr, "1", "1"},
         {"check box", "Brush", "", "-", ""},
         {"check box", "Line", "", "-", ""},
         {"check box", "Box", "press Ctrl (Strg) to draw a Square", "-", ""},
@@ -155,7 +176,7 @@ TEST(AccessibilityBus, AScreenReaderFindsEveryControlNamed) {
         {"push button", "Clear", "Clear the Canvas to Backgroundcolor", "-", ""},
         {"push button", "Reset", "Reset Colors and clear the Canvas", "-", ""},
         {"push button", "Undo", "Undo what was painted", "-", ""},
-        {"push button", "Steps that can be undone", "Number of possible Undos", "0", ""},
+        {"label", "Steps that can be undone", "Number of possible Undos", "-", ""},
         {"push button", "Redo", "Redo the Undos", "-", ""},
         {"push button", "Load", "Load image (format PNG, JPG or BMP)", "-", ""},
         {"push button", "Save", "Save image (format PNG, JPG or BMP)", "-", ""},
@@ -177,6 +198,64 @@ TEST(AccessibilityBus, AScreenReaderFindsEveryControlNamed) {
         EXPECT_EQ(n.labelledBy, e.labelledBy);
     }
     EXPECT_EQ(nodes[0].name.rfind("Lumipad v1.1 beta - ", 0), 0u) << nodes[0].name;
+
+    // The counter reads its number and offers nothing to do; the buttons with keys name them.
+    const Node counter = named(nodes, "Steps that can be undone");
+    EXPECT_EQ(counter.text, "0");
+    EXPECT_EQ(counter.actions, "");
+    for (const auto& [button, keys] : {std::pair{"Undo", "Ctrl+Z"},
+                                       {"Redo", "Ctrl+Shift+Z;Ctrl+Y"},
+                                       {"Load", "Ctrl+O"},
+                                       {"Save", "Ctrl+S"},
+                                       {"Clear", ""}}) {
+        EXPECT_EQ(named(nodes, button).keys, keys) << button;
+        EXPECT_EQ(named(nodes, button).actions, "Press,SetFocus") << button;
+    }
+
+    // The raster slider at position 3, moved by the keyboard, reads the 6 its label shows.
+    ASSERT_TRUE(s.click(kGridSlider));
+    ASSERT_TRUE(s.press("Home"));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(s.press("Right"));
+    EXPECT_TRUE(eventually(
+        [&] {
+            nodes = read();
+            return named(nodes, "Raster").value == "6" && named(nodes, "6").role == "label";
+        },
+        60s))
+        << tree;
+
+    // Line clicked: the canvas names it. A stroke: the counter reads 1.
+    ASSERT_TRUE(s.click(kLineTool));
+    EXPECT_TRUE(eventually(
+        [&] {
+            nodes = read();
+            return named(nodes, "Picture").description == kDrawsWith + "Line.";
+        },
+        60s))
+        << tree;
+    ASSERT_TRUE(s.drag({{40, 40}, {120, 90}}));
+    EXPECT_TRUE(eventually(
+        [&] {
+            nodes = read();
+            return named(nodes, "Steps that can be undone").text == "1";
+        },
+        60s))
+        << tree;
+
+    // After a load no tool draws, and the canvas says so.
+    const std::string picture = folder / "loaded.bmp";
+    test::writeBmp(picture, 16, 16, [](int, int) { return kWhite; });
+    ASSERT_TRUE(s.clickLoad());
+    ASSERT_TRUE(s.confirmDialog("Load Image...", picture));
+    EXPECT_TRUE(eventually(
+        [&] {
+            nodes = read();
+            return named(nodes, "Picture").description ==
+                   "The 480 × 480 picture. No tool is selected, so dragging on it draws nothing: "
+                   "choose a tool first.";
+        },
+        60s))
+        << tree;
 }
 
 }  // namespace

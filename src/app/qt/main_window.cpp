@@ -17,6 +17,7 @@
 #include "app/qt/about_box.h"
 #include "app/qt/accessibility.h"
 #include "app/qt/canvas_widget.h"
+#include "app/qt/caption_fit.h"
 #include "app/qt/clipboard.h"
 #include "app/qt/file_drop.h"
 #include "app/qt/qt_ui.h"
@@ -51,6 +52,7 @@ MainWindow::MainWindow(ScreenDpi dpi)
     canvas()->setSurface(&lumipad_->canvas);
     lumipad_->startUp();
     describeForScreenReaders(*this);
+    showToolInUse();
     installShortcuts(*this, [this](ShortcutAction action) { runShortcut(action); });
 }
 
@@ -67,6 +69,7 @@ void MainWindow::buildControls() {
         widget->setGeometry(r.x, r.y, r.width, r.height);
         widget->setObjectName(QString::fromUtf8(entry.name));
         if (entry.tooltip != nullptr) widget->setToolTip(QString::fromUtf8(entry.tooltip));
+        fitCaption(widget);
         controls_[number] = widget;
     }
 }
@@ -113,7 +116,15 @@ QWidget* MainWindow::makeControl(const ControlSpec& entry) {
 }
 
 void MainWindow::dispatch(const ControlEvent& event) {
-    if (lumipad_) lumipad_->dispatch(event);
+    if (!lumipad_) return;
+    lumipad_->dispatch(event);
+    showToolInUse();
+}
+
+void MainWindow::showToolInUse() {
+    // Nothing on the screen says which tool draws (at start the Brush does while no button is
+    // pressed, after a load none does), so the canvas tells screen readers.
+    if (lumipad_) describeToolInUse(canvas(), lumipad_->settings.currentTool);
 }
 
 void MainWindow::runShortcut(ShortcutAction action) {
@@ -138,6 +149,7 @@ void MainWindow::runShortcut(ShortcutAction action) {
             break;
         case ShortcutAction::Paste:
             pasteFromClipboard(*lumipad_);
+            showToolInUse();
             break;
         case ShortcutAction::About:
             showAboutBox(this);
@@ -160,7 +172,10 @@ void MainWindow::dropEvent(QDropEvent* event) {
     event->acceptProposedAction();
     // Loaded once the drop is over, so that the program the file came from is not kept
     // waiting while a message about it is shown.
-    QTimer::singleShot(0, this, [this, file = *name] { loadPictureFile(*lumipad_, file); });
+    QTimer::singleShot(0, this, [this, file = *name] {
+        loadPictureFile(*lumipad_, file);
+        showToolInUse();
+    });
 }
 
 void MainWindow::showCentred() {

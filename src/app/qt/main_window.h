@@ -51,6 +51,8 @@ class MainWindow : public QWidget {
     void buildControls();
     QWidget* makeControl(const ControlSpec& entry);
     void dispatch(const ControlEvent& event);
+    // Describes the canvas with the tool that now draws; after every action that may change it.
+    void showToolInUse();
     // A keyboard shortcut; none does anything while a stroke is in progress.
     void runShortcut(ShortcutAction action);
 

@@ -2,27 +2,39 @@
 
 #include <QKeySequence>
 #include <QShortcut>
+#include <QStringList>
 #include <QWidget>
 #include <array>
+
+#include "app/controls.h"
 
 namespace lumipad {
 
 namespace {
 
 constexpr std::array<Shortcut, 8> kShortcuts = {{
-    {"Ctrl+Z", ShortcutAction::Undo, "Undo"},
-    {"Ctrl+Shift+Z", ShortcutAction::Redo, "Redo"},
-    {"Ctrl+Y", ShortcutAction::Redo, "Redo"},
-    {"Ctrl+S", ShortcutAction::Save, "Save"},
-    {"Ctrl+O", ShortcutAction::Load, "Load"},
-    {"Ctrl+C", ShortcutAction::Copy, "Copy the picture to the clipboard"},
-    {"Ctrl+V", ShortcutAction::Paste, "Paste an image into the top-left corner"},
-    {"F1", ShortcutAction::About, "This box"},
+    {"Ctrl+Z", ShortcutAction::Undo, "Undo", kUndoButton},
+    {"Ctrl+Shift+Z", ShortcutAction::Redo, "Redo", kRedoButton},
+    {"Ctrl+Y", ShortcutAction::Redo, "Redo", kRedoButton},
+    {"Ctrl+S", ShortcutAction::Save, "Save", kSaveButton},
+    {"Ctrl+O", ShortcutAction::Load, "Load", kLoadButton},
+    {"Ctrl+C", ShortcutAction::Copy, "Copy the picture to the clipboard", -1},
+    {"Ctrl+V", ShortcutAction::Paste, "Paste an image into the top-left corner", -1},
+    {"F1", ShortcutAction::About, "This box", -1},
 }};
 
 }  // namespace
 
 std::span<const Shortcut> shortcuts() { return kShortcuts; }
+
+QStringList keysForButton(int control) {
+    QStringList keys;
+    for (const Shortcut& entry : kShortcuts) {
+        if (entry.button != control) continue;
+        keys << QKeySequence(QString::fromLatin1(entry.keys)).toString(QKeySequence::NativeText);
+    }
+    return keys;
+}
 
 void installShortcuts(QWidget& window, const std::function<void(ShortcutAction)>& run) {
     for (const Shortcut& entry : kShortcuts) {

@@ -2,6 +2,7 @@
 // into something the window already does.
 #pragma once
 
+#include <QStringList>
 #include <functional>
 #include <span>
 
@@ -15,10 +16,14 @@ struct Shortcut {
     const char* keys;  // as QKeySequence reads them, and as the F1 box shows them
     ShortcutAction action;
     const char* does;  // what the F1 box says the keys do
+    int button;        // the control whose click the keys stand for; -1 for none
 };
 
 // In the order the F1 box lists them; an action may have more than one entry.
 std::span<const Shortcut> shortcuts();
+
+// The keys that stand for a click on `control`, in the F1 box's order and as Qt shows them.
+QStringList keysForButton(int control);
 
 // Makes every shortcut call `run` with its action while `window` is the active window.
 void installShortcuts(QWidget& window, const std::function<void(ShortcutAction)>& run);
