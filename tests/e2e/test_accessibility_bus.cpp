@@ -120,7 +120,7 @@ TEST(AccessibilityBus, AScreenReaderFindsEveryControlNamed) {
             address = out.substr(0, out.find('\n'));
             return out.find('\n') != std::string::npos;
         },
-        10s))
+        kPatience))
         << bus.stderrText();
 
     // The accessibility bus comes first, so that the program finds it when it starts.
