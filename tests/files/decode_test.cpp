@@ -6,6 +6,7 @@
 #include "files/codecs.h"
 #include "files/fixtures.h"
 #include "files/picture_file.h"
+#include "files/sample_files.h"
 
 namespace lumipad {
 namespace {
@@ -100,6 +101,18 @@ TEST(Recognise, EachDecoderRefusesWhatIsNotItsOwn) {
         EXPECT_EQ(c.decode(ByteSource::inMemory({}), {}).error(), DecodeError::UnknownKind)
             << c.name;
     }
+}
+
+TEST(SampleFiles, BitmapsMadeByteByByteShowThePictureTheyHold) {
+    int compared = 0;
+    for (const auto& sample : test::sampleFiles()) {
+        if (sample.pixels.empty()) continue;
+        const auto p = decodeImage(sample.bytes);
+        ASSERT_TRUE(p) << sample.name;
+        EXPECT_EQ(p->pixels, sample.pixels) << sample.name;
+        ++compared;
+    }
+    EXPECT_GT(compared, 0);
 }
 
 // --- PNG
@@ -318,8 +331,13 @@ TEST(ReadBmp, EveryStoredFormDecodes) {
           .pixels = {0x21, 0xf8, 0, 0}},  // 31, 1, 1
          {248, 4, 8}},
         {"16-bit bit fields with no masks before the pixels are 5-6-5",
-         {.width = 1, .bitsPerPixel = 16, .compression = 3, .pixels = {0x21, 0xf8, 0, 0}},
-         {248, 4, 8}},
+         {.width = 1,
+          .height = 3,
+          .bitsPerPixel = 16,
+          .compression = 3,
+          // Stored rows that would read as 5-5-5 masks.
+          .pixels = {0x00, 0x7c, 0, 0, 0xe0, 0x03, 0, 0, 0x1f, 0, 0, 0}},
+         {0, 0, 248, 0, 124, 0, 120, 128, 0}},
         {"16-bit 5-5-5 bit fields",
          {.width = 1,
           .bitsPerPixel = 16,
@@ -360,7 +378,7 @@ TEST(ReadBmp, EveryStoredFormDecodes) {
          {.width = 1,
           .bitsPerPixel = 16,
           .compression = 3,
-          .masks = {0xffff, 0x7e0, 0x1f},
+          .masks = {0x7c00, 0x7e0, 0x1f},
           .pixels = {0x21, 0xf8, 0, 0}},
          {248, 4, 8}},
         {"a mask of more than one run leaves 32 bits blue, green, red",
@@ -370,6 +388,13 @@ TEST(ReadBmp, EveryStoredFormDecodes) {
           .masks = {0xff00ff, 0xff00, 0xff000000},
           .pixels = {1, 2, 3, 99}},
          {3, 2, 1}},
+        {"a mask past the 16 bits of the pixel leaves 5-6-5",
+         {.width = 1,
+          .bitsPerPixel = 16,
+          .compression = 3,
+          .masks = {0x1f0000, 0x3e0, 0x1f},
+          .pixels = {0x21, 0xf8, 0, 0}},
+         {248, 4, 8}},
         {"a zero mask with an alpha mask is a black picture",
          {.width = 1,
           .bitsPerPixel = 16,
@@ -496,6 +521,16 @@ TEST(ReadIcon, SameSizeAsTheFirstWithMoreBitsWins) {
     EXPECT_EQ(head(*p, 1), (Bytes{10, 20, 30, 200}));
 }
 
+// A 32-bit bitmap entry with bit fields: the masks follow the header.
+Bytes bitFieldIconImage(const Bytes& rows, const Bytes& mask, std::vector<std::uint32_t> masks) {
+    Bytes stored;
+    for (const std::uint32_t m : masks) test::appendLe32(stored, m);
+    Bytes image = test::iconBitmap(2, 2, 32, stored, rows, mask);
+    test::putLe32(image, 16, 3);  // compression
+    test::putLe32(image, 32, 0);  // colours used
+    return image;
+}
+
 TEST(ReadIcon, TransparencyComesFromTheMaskOrTheAlphaChannel) {
     // 2×2 entries; the mask marks the stored first row's left pixel (the bottom-left) transparent.
     const Bytes mask{0x80, 0, 0, 0, 0, 0, 0, 0};
@@ -506,6 +541,11 @@ TEST(ReadIcon, TransparencyComesFromTheMaskOrTheAlphaChannel) {
         test::append(rows32, {0, 0, 250, static_cast<std::uint8_t>(i * 60)});
     Bytes noAlpha;
     for (int i = 0; i < 4; ++i) test::append(noAlpha, {0, 0, 250, 0});
+    Bytes redFirst;  // red, green, blue, alpha
+    for (int i = 0; i < 4; ++i)
+        test::append(redFirst, {250, 0, 0, static_cast<std::uint8_t>(i * 60)});
+    Bytes redLast;  // unused, blue, green, red: the fourth byte is colour
+    for (int i = 0; i < 4; ++i) test::append(redLast, {0, 0, 0, 250});
     test::PngFixture png{.width = 2, .height = 2};
     for (int i = 0; i < 4; ++i) test::append(png.rows, {250, 0, 0});
 
@@ -520,6 +560,12 @@ TEST(ReadIcon, TransparencyComesFromTheMaskOrTheAlphaChannel) {
          {120, 180, 0, 60}},
         {"32-bit whose alpha is all zero uses the mask",
          test::iconBitmap(2, 2, 32, {}, noAlpha, mask),
+         {255, 255, 0, 255}},
+        {"32-bit bit fields, red first, with its own alpha",
+         bitFieldIconImage(redFirst, mask, {0xff, 0xff00, 0xff0000}),
+         {120, 180, 0, 60}},
+        {"32-bit bit fields whose colours fill the fourth byte use the mask",
+         bitFieldIconImage(redLast, mask, {0xff000000, 0xff0000, 0xff00}),
          {255, 255, 0, 255}},
         {"32-bit without alpha or mask is opaque",
          test::iconBitmap(2, 2, 32, {}, noAlpha, {}),
