@@ -1,5 +1,6 @@
 // What our readers make of each kind of file.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -76,6 +77,19 @@ TEST(LoadImage, NamesWhyAFileGaveNoPicture) {
         EXPECT_FALSE(p) << c.name;
         EXPECT_EQ(p.error(), c.error) << c.name;
     }
+}
+
+TEST(LoadImage, LoadsWithStandardInputClosed) {
+    // A program started with descriptor 0 closed gets 0 for the file it opens.
+    test::TempDir dir;
+    test::writeBytes(dir.file("a.bmp"), *encodeBmp(test::noiseRaster(3, 2, 9)));
+    const int savedInput = ::dup(0);
+    ASSERT_GE(savedInput, 0);
+    ::close(0);
+    const Decoded p = loadImage(dir.file("a.bmp"));
+    ::dup2(savedInput, 0);
+    ::close(savedInput);
+    EXPECT_TRUE(p) << (p ? "" : "no picture");
 }
 
 TEST(Recognise, EachDecoderRefusesWhatIsNotItsOwn) {
@@ -308,11 +322,11 @@ TEST(ReadBmp, EveryStoredFormDecodes) {
           .pixels = {0b01000000, 0, 0, 0}},
          {0, 0, 0, 255, 255, 255, 0, 0, 0}},
         {"4-bit, high half first",
-         {.width = 3,
+         {.width = 7,
           .bitsPerPixel = 4,
-          .colorTable = table({red, blue, green}),
-          .pixels = {0x21, 0x00, 0, 0}},
-         {0, 255, 0, 0, 0, 255, 255, 0, 0}},
+          .colorTable = table({red, blue, green, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}}),
+          .pixels = {0x21, 0x03, 0x45, 0x60}},
+         {0, 255, 0, 0, 0, 255, 255, 0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0, 4, 0, 0}},
         {"8-bit, index past the table is black",
          {.width = 2,
           .bitsPerPixel = 8,

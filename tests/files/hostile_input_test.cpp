@@ -163,6 +163,10 @@ TEST(HostileInput, MalformedFilesFailCleanlyOrLoadWithinBounds) {
         {"png header CRC wrong", withField(validPng, 29, 0), DecodeError::LibraryError},
         {"png cut inside the image data", truncated(validPng, validPng.size() - 20),
          DecodeError::CutShort},
+        {"png text chunk ahead of the header",
+         test::concat({test::pngSignature(), test::pngChunk("tEXt", {'a', 0, 'b'}),
+                       Bytes(validPng.begin() + 8, validPng.end())}),
+         DecodeError::LibraryError},
         {"png bit depth 3",
          test::concat(
              {test::pngSignature(), test::pngHeader(1, 1, 3, 0), test::pngChunk("IEND", {})}),
