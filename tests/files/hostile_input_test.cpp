@@ -8,6 +8,7 @@
 
 #include "files/codecs.h"
 #include "files/fixtures.h"
+#include "files/heavy_files.h"
 #include "files/picture_file.h"
 #include "files/sample_files.h"
 
@@ -249,6 +250,29 @@ TEST(HostileInput, JpegWorkingMemoryIsHeldToTheLimits) {
         const auto p = decodeImage(file, limits);
         SCOPED_TRACE(testing::Message()
                      << "progressive " << c.progressive << ", subsampled " << c.subsampled);
+        EXPECT_EQ(p.has_value(), !c.outcome);
+        EXPECT_EQ(p.error(), c.outcome);
+    }
+}
+
+TEST(HostileInput, JpegScanWorkIsHeldToItsBoundsOnBothSidesOfTheEdge) {
+    // A 64 x 64 progressive file with 10 scans passes over 840 blocks as libjpeg reports its
+    // progress (measured); scans count up to 500.
+    const struct {
+        int scans;
+        std::int64_t maxBlocks;
+        Outcome outcome;
+    } cases[] = {
+        {500, DecodeLimits{}.maxJpegScanBlocks, kLoads},
+        {501, DecodeLimits{}.maxJpegScanBlocks, DecodeError::TooLarge},
+        {10, 840, kLoads},
+        {10, 839, DecodeError::TooLarge},
+    };
+    for (const auto& c : cases) {
+        DecodeLimits limits;
+        limits.maxJpegScanBlocks = c.maxBlocks;
+        const auto p = decodeImage(test::jpegWithoutData(64, 64, true, c.scans), limits);
+        SCOPED_TRACE(testing::Message() << c.scans << " scans, " << c.maxBlocks << " blocks");
         EXPECT_EQ(p.has_value(), !c.outcome);
         EXPECT_EQ(p.error(), c.outcome);
     }
