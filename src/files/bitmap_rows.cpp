@@ -1,5 +1,8 @@
 #include "files/bitmap_rows.h"
 
+#include <algorithm>
+#include <bit>
+
 #include "files/le_bytes.h"
 
 namespace lumipad {
@@ -47,7 +50,53 @@ void putPacked16(std::uint8_t* dst, unsigned v, bool sixBitGreen) {
     dst[2] = static_cast<std::uint8_t>((v & 31) * 8);
 }
 
+// One channel of a masked pixel as 8 bits: a narrower one shifted left (five bits times 8, six
+// times 4, as the fixed 16-bit layouts do), a wider one keeping its high bits.
+struct MaskedChannel {
+    std::uint32_t mask;
+    int shift;  // to the right, from the mask's lowest bit
+    int widen;  // to the left afterwards
+    explicit MaskedChannel(std::uint32_t m)
+        : mask(m),
+          shift(std::countr_zero(m) + std::max(std::popcount(m) - 8, 0)),
+          widen(std::max(8 - std::popcount(m), 0)) {}
+    std::uint8_t of(std::uint32_t pixel) const {
+        return static_cast<std::uint8_t>(((pixel & mask) >> shift) << widen);
+    }
+};
+
+bool oneRun(std::uint32_t mask) {
+    const std::uint32_t run = mask >> std::countr_zero(mask);
+    return (run & (run + 1)) == 0;
+}
+
+void unpackMasked(const RowFormat& format, const std::uint8_t* src, int width, std::uint8_t* dst,
+                  int step) {
+    const MaskedChannel red(format.masks.red), green(format.masks.green), blue(format.masks.blue);
+    const bool wide = format.bitsPerPixel == 32;
+    const int bytes = wide ? 4 : 2;
+    for (int x = 0; x < width; ++x, src += bytes, dst += step) {
+        const std::uint32_t v = wide ? le32(src) : le16(src);
+        dst[0] = red.of(v);
+        dst[1] = green.of(v);
+        dst[2] = blue.of(v);
+    }
+}
+
 }  // namespace
+
+std::optional<RowLayout> maskedLayout(const ChannelMasks& masks, int bitsPerPixel) {
+    const std::uint32_t r = masks.red, g = masks.green, b = masks.blue;
+    const std::uint32_t pixelBits =
+        bitsPerPixel == 32 ? 0xffffffffu : (std::uint32_t{1} << bitsPerPixel) - 1;
+    for (const std::uint32_t m : {r, g, b})
+        if (m == 0 || !oneRun(m) || (m & ~pixelBits) != 0) return std::nullopt;
+    if ((r & g) != 0 || (r & b) != 0 || (g & b) != 0) return std::nullopt;
+    if (bitsPerPixel == 16 && b == 0x1f && g == 0x3e0 && r == 0x7c00) return RowLayout::Rgb555;
+    if (bitsPerPixel == 16 && b == 0x1f && g == 0x7e0 && r == 0xf800) return RowLayout::Rgb565;
+    if (bitsPerPixel == 32 && b == 0xff && g == 0xff00 && r == 0xff0000) return RowLayout::Bgrx;
+    return RowLayout::Masked;
+}
 
 void unpackRow(const RowFormat& format, const std::uint8_t* src, int width, std::uint8_t* dst,
                int step) {
@@ -60,6 +109,9 @@ void unpackRow(const RowFormat& format, const std::uint8_t* src, int width, std:
         case RowLayout::Rgb565:
             for (int x = 0; x < width; ++x, src += 2, dst += step)
                 putPacked16(dst, le16(src), format.layout == RowLayout::Rgb565);
+            break;
+        case RowLayout::Masked:
+            unpackMasked(format, src, width, dst, step);
             break;
         case RowLayout::Bgr:
         case RowLayout::Bgrx: {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "files/byte_source.h"
@@ -15,13 +16,28 @@ enum class RowLayout {
     Rgb565,   // 16 bits: blue 0-4, green 5-10, red 11-15
     Bgr,      // 24 bits
     Bgrx,     // 32 bits, the fourth byte not colour
+    Masked,   // 16 or 32 bits, each colour where its mask says
 };
+
+// Where red, green and blue lie in a 16- or 32-bit pixel, as bit-field bitmaps store them.
+struct ChannelMasks {
+    std::uint32_t red = 0;
+    std::uint32_t green = 0;
+    std::uint32_t blue = 0;
+};
+
+// How to read bitsPerPixel (16 or 32) pixels with these masks: a fixed layout when the masks are
+// its own, else Masked; nothing when a mask is zero, is not one run of bits, overlaps another or
+// reaches past the pixel.
+std::optional<RowLayout> maskedLayout(const ChannelMasks& masks, int bitsPerPixel);
 
 struct RowFormat {
     RowLayout layout = RowLayout::Bgr;
     int bitsPerPixel = 24;
     // Four bytes per entry. An index past its end gives black: files may carry short tables.
     std::span<const std::uint8_t> palette;
+    // For Masked: usable masks, as maskedLayout judged them.
+    ChannelMasks masks;
 };
 
 // The bytes one stored row takes, padded to four; exact in 64 bits for any 32-bit width.

@@ -15,8 +15,17 @@ namespace {
 
 constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::size_t kInfoHeaderSize = 40;
-// The last field the reader needs, the compression, ends here.
+// The oldest header, of OS/2 1.x: 16-bit width and height, three-byte colour-table entries.
+constexpr std::uint32_t kCoreHeaderSize = 12;
+// Where the last field the reader needs ends: the bits per pixel in the core header, the
+// compression in the others. OS/2 2.x headers may stop after the bits per pixel (16 bytes).
+constexpr std::size_t kCoreFieldsEnd = 26;
+constexpr std::size_t kShortFieldsEnd = 30;
 constexpr std::size_t kFieldsEnd = 34;
+// Red, green and blue masks of bit-field pixels: right after a 40-byte header, or inside the
+// larger ones at the same place.
+constexpr std::size_t kMasksAt = kFileHeaderSize + kInfoHeaderSize;
+constexpr std::size_t kMasksSize = 12;
 
 struct BmpHeader {
     std::uint32_t dataOffset = 0;
@@ -25,13 +34,20 @@ struct BmpHeader {
     std::int32_t height = 0;
     int bitsPerPixel = 0;
     std::uint32_t compression = 0;
+    std::size_t tableEntrySize = 4;
 };
 
 std::optional<BmpHeader> readHeader(std::span<const std::uint8_t> head) {
-    if (!holds(head, 0, kFieldsEnd)) return std::nullopt;
+    if (!holds(head, 0, kCoreFieldsEnd)) return std::nullopt;
     const std::uint8_t* p = head.data();
-    return BmpHeader{le32(p + 10),  le32(p + 14), le32s(p + 18),
-                     le32s(p + 22), le16(p + 28), le32(p + 30)};
+    const std::uint32_t infoSize = le32(p + 14);
+    if (infoSize == kCoreHeaderSize)
+        return BmpHeader{le32(p + 10), infoSize, le16(p + 18), le16(p + 20), le16(p + 24), 0, 3};
+    // An OS/2 2.x header cut before the compression field stores no compression.
+    const bool cutBeforeCompression = infoSize >= 16 && infoSize < kFieldsEnd - kFileHeaderSize;
+    if (!holds(head, 0, cutBeforeCompression ? kShortFieldsEnd : kFieldsEnd)) return std::nullopt;
+    return BmpHeader{le32(p + 10),  infoSize,     le32s(p + 18),
+                     le32s(p + 22), le16(p + 28), cutBeforeCompression ? 0 : le32(p + 30)};
 }
 
 // A negative height stores the top row first; INT32_MIN has no positive counterpart.
@@ -43,7 +59,32 @@ std::optional<DecodeError> checkSize(const BmpHeader& h, const DecodeLimits& lim
 
 enum class Encoding { Rows, Rle, Unsupported };
 
-Encoding encodingOf(const BmpHeader& h, RowLayout& layout) {
+// The colour masks of a bit-field file (compression 3, or 6 with an alpha mask as well), where
+// its header says they are. After a 40-byte header they count only when the pixels start past
+// them; the OS/2 2.x header (64 bytes) has other fields there and no bit fields at all.
+std::optional<ChannelMasks> storedMasks(const ByteSource& file, const BmpHeader& h) {
+    if (h.compression != 3 && h.compression != 6) return std::nullopt;
+    switch (h.infoSize) {
+        case kInfoHeaderSize:
+            if (h.dataOffset < kMasksAt + kMasksSize) return std::nullopt;
+            break;
+        case 52:
+        case 56:
+        case 108:
+        case 124:
+            break;
+        default:
+            return std::nullopt;
+    }
+    std::uint8_t m[kMasksSize];
+    if (!file.read(kMasksAt, m)) return std::nullopt;
+    return ChannelMasks{le32(m), le32(m + 4), le32(m + 8)};
+}
+
+// Masks that cannot be used leave 16-bit pixels 5-6-5 with compression 3 and undecoded with 6,
+// and 32-bit pixels blue, green, red.
+Encoding encodingOf(const BmpHeader& h, const std::optional<ChannelMasks>& masks,
+                    RowLayout& layout) {
     switch (h.bitsPerPixel) {
         case 1:
             layout = RowLayout::Indexed;
@@ -54,15 +95,21 @@ Encoding encodingOf(const BmpHeader& h, RowLayout& layout) {
         case 8:
             layout = RowLayout::Indexed;
             return h.compression == 1 ? Encoding::Rle : Encoding::Rows;
-        case 16:
-            if (h.compression != 0 && h.compression != 3) return Encoding::Unsupported;
-            layout = h.compression == 3 ? RowLayout::Rgb565 : RowLayout::Rgb555;
+        case 16: {
+            if (h.compression == 0) {
+                layout = RowLayout::Rgb555;
+                return Encoding::Rows;
+            }
+            const auto masked = masks ? maskedLayout(*masks, 16) : std::nullopt;
+            if (!masked && h.compression != 3) return Encoding::Unsupported;
+            layout = masked.value_or(RowLayout::Rgb565);
             return Encoding::Rows;
+        }
         case 24:
             layout = RowLayout::Bgr;
             return Encoding::Rows;
         case 32:
-            layout = RowLayout::Bgrx;
+            layout = (masks ? maskedLayout(*masks, 32) : std::nullopt).value_or(RowLayout::Bgrx);
             return Encoding::Rows;
         default:
             return Encoding::Unsupported;
@@ -70,22 +117,36 @@ Encoding encodingOf(const BmpHeader& h, RowLayout& layout) {
 }
 
 // The colour table starts right after the information header. Its length is the colours-used
-// field when that is set, else one entry per index value, and never more than the file holds.
-// Read into `table`, room for 256 entries.
+// field when that is set, else one entry per index value, and never more than the file holds;
+// the core header has no such field, and its table ends where the pixels begin. Read into
+// `table` as four bytes an entry, room for 256 entries.
 std::span<const std::uint8_t> readColorTable(const ByteSource& file,
                                              std::span<const std::uint8_t> head, const BmpHeader& h,
                                              std::span<std::uint8_t> table) {
     const std::uint64_t start = kFileHeaderSize + std::uint64_t{h.infoSize};
     if (start >= file.size()) return {};
     std::uint64_t entries = std::uint64_t{1} << h.bitsPerPixel;
+    std::uint64_t end = file.size();
     if (h.infoSize >= kInfoHeaderSize && holds(head, 46, 4)) {
         const std::uint32_t used = le32(head.data() + 46);
         if (used != 0 && used < entries) entries = used;
     }
-    entries = std::min(entries, (file.size() - start) / 4);
-    const auto bytes = table.first(static_cast<std::size_t>(entries * 4));
-    if (!file.read(start, bytes)) return {};
-    return bytes;
+    if (h.infoSize == kCoreHeaderSize && h.dataOffset > start)
+        end = std::min<std::uint64_t>(end, h.dataOffset);
+    entries = std::min(entries, (end - start) / h.tableEntrySize);
+    if (h.tableEntrySize == 4) {
+        const auto bytes = table.first(static_cast<std::size_t>(entries * 4));
+        if (!file.read(start, bytes)) return {};
+        return bytes;
+    }
+    std::uint8_t stored[256 * 3];
+    if (!file.read(start, std::span(stored).first(static_cast<std::size_t>(entries * 3))))
+        return {};
+    for (std::size_t i = 0; i < entries; ++i) {
+        std::copy_n(stored + i * 3, 3, table.data() + i * 4);
+        table[i * 4 + 3] = 0;
+    }
+    return table.first(static_cast<std::size_t>(entries * 4));
 }
 
 // One bit per pixel is always black and white: the colour table is not used.
@@ -136,14 +197,15 @@ Decoded decodeBmpPicture(const ByteSource& file, const DecodeLimits& limits) {
     const BmpHeader& h = *header;
     if (const auto error = checkSize(h, limits)) return *error;
     RowLayout layout = RowLayout::Bgr;
-    const Encoding encoding = encodingOf(h, layout);
+    const auto masks = storedMasks(file, h);
+    const Encoding encoding = encodingOf(h, masks, layout);
     if (!dataPresent(file, h, encoding)) return DecodeError::CutShort;
 
     std::uint8_t tableBytes[256 * 4];
     const auto palette = h.bitsPerPixel == 1   ? std::span<const std::uint8_t>(kBlackWhite)
                          : h.bitsPerPixel <= 8 ? readColorTable(file, head, h, tableBytes)
                                                : std::span<const std::uint8_t>();
-    const RowFormat format{layout, h.bitsPerPixel, palette};
+    const RowFormat format{layout, h.bitsPerPixel, palette, masks.value_or(ChannelMasks{})};
 
     auto picture = makePicture(h.width, std::abs(h.height), 3, limits);
     if (!picture) return picture;

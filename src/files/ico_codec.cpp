@@ -54,7 +54,12 @@ Decoded withAlpha(Decoded picture) {
     return picture;
 }
 
-bool layoutOf(int bitsPerPixel, std::uint32_t compression, RowLayout& layout) {
+// Masks that cannot be used leave 16-bit pixels 5-6-5 and 32-bit ones blue, green, red.
+bool layoutOf(int bitsPerPixel, std::uint32_t compression, const std::optional<ChannelMasks>& masks,
+              RowLayout& layout) {
+    const auto masked = [&](RowLayout fixed) {
+        return (masks ? maskedLayout(*masks, bitsPerPixel) : std::nullopt).value_or(fixed);
+    };
     switch (bitsPerPixel) {
         case 1:
         case 4:
@@ -62,18 +67,21 @@ bool layoutOf(int bitsPerPixel, std::uint32_t compression, RowLayout& layout) {
             layout = RowLayout::Indexed;
             return compression == 0;
         case 16:
-            layout = compression == 3 ? RowLayout::Rgb565 : RowLayout::Rgb555;
+            layout = compression == 3 ? masked(RowLayout::Rgb565) : RowLayout::Rgb555;
             return compression == 0 || compression == 3;
         case 24:
             layout = RowLayout::Bgr;
             return compression == 0;
         case 32:
-            layout = RowLayout::Bgrx;
+            layout = masked(RowLayout::Bgrx);
             return compression == 0 || compression == 3;
         default:
             return false;
     }
 }
+
+constexpr std::size_t kBitmapHeaderSize = 40;
+constexpr std::size_t kMasksSize = 12;
 
 // The information header of a bitmap entry, whose height counts the colour image and the mask
 // together.
@@ -84,20 +92,45 @@ struct IconBitmapHeader {
     int bitsPerPixel = 0;
     std::uint32_t compression = 0;
     std::uint32_t colorsUsed = 0;
+    std::optional<ChannelMasks> masks;  // of bit-field pixels, when the entry stores them
     RowLayout layout = RowLayout::Bgr;
     bool supported = false;  // a depth and compression we decode
 };
 
+// Bit-field masks follow a 40-byte header, or sit inside the larger ones at the same place.
+std::optional<ChannelMasks> storedMasks(const ByteSource& image, const IconBitmapHeader& h) {
+    if (h.compression != 3) return std::nullopt;
+    switch (h.headerSize) {
+        case kBitmapHeaderSize:
+        case 52:
+        case 56:
+        case 108:
+        case 124:
+            break;
+        default:
+            return std::nullopt;
+    }
+    std::uint8_t m[kMasksSize];
+    if (!image.read(kBitmapHeaderSize, m)) return std::nullopt;
+    return ChannelMasks{le32(m), le32(m + 4), le32(m + 8)};
+}
+
 // `p` points at the header's 40 bytes.
-IconBitmapHeader readBitmapHeader(const std::uint8_t* p) {
-    IconBitmapHeader h{le32(p),      le32s(p + 4), le32s(p + 8) / 2,
-                       le16(p + 14), le32(p + 16), le32(p + 32)};
-    h.supported = layoutOf(h.bitsPerPixel, h.compression, h.layout);
+IconBitmapHeader readBitmapHeader(const ByteSource& image, const std::uint8_t* p) {
+    IconBitmapHeader h;
+    h.headerSize = le32(p);
+    h.width = le32s(p + 4);
+    h.height = le32s(p + 8) / 2;
+    h.bitsPerPixel = le16(p + 14);
+    h.compression = le32(p + 16);
+    h.colorsUsed = le32(p + 32);
+    h.masks = storedMasks(image, h);
+    h.supported = layoutOf(h.bitsPerPixel, h.compression, h.masks, h.layout);
     return h;
 }
 
 std::optional<DecodeError> checkHeader(const IconBitmapHeader& h, const DecodeLimits& limits) {
-    if (h.headerSize < 40) return DecodeError::BadHeader;
+    if (h.headerSize < kBitmapHeaderSize) return DecodeError::BadHeader;
     if (h.width <= 0 || h.height <= 0) return DecodeError::BadSize;
     if (!h.supported) return DecodeError::Unsupported;
     if (!withinLimits(h.width, h.height, limits)) return DecodeError::TooLarge;
@@ -123,9 +156,8 @@ std::optional<IconBitmapParts> locateParts(const ByteSource& image, const IconBi
         const std::uint64_t entries = std::uint64_t{1} << h.bitsPerPixel;
         parts.tableSize =
             4 * (h.colorsUsed != 0 && h.colorsUsed < entries ? h.colorsUsed : entries);
-    } else if (h.compression == 3 && h.headerSize == 40) {
-        parts.tableSize =
-            12;  // three colour masks follow the short header; we assume the usual ones
+    } else if (h.compression == 3 && h.headerSize == kBitmapHeaderSize) {
+        parts.tableSize = kMasksSize;
     }
     parts.xorOffset = std::uint64_t{h.headerSize} + parts.tableSize;
     parts.xorRow = storedRowSize(h.width, h.bitsPerPixel);
@@ -163,7 +195,7 @@ bool hasOwnAlpha(const ByteSource& image, const IconBitmapParts& parts, const Ic
 // The shown rows' colours, and their opacity from the pixels themselves, the mask, or neither.
 bool readShownRows(const ByteSource& image, const IconBitmapHeader& h, const IconBitmapParts& parts,
                    std::span<const std::uint8_t> table, bool ownAlpha, Picture& picture) {
-    const RowFormat format{h.layout, h.bitsPerPixel, table};
+    const RowFormat format{h.layout, h.bitsPerPixel, table, h.masks.value_or(ChannelMasks{})};
     std::vector<std::uint8_t> colours(usedRowSize(picture.width, h.bitsPerPixel));
     std::vector<std::uint8_t> mask(usedRowSize(picture.width, 1));
     const std::size_t outRow = static_cast<std::size_t>(picture.width) * 4;
@@ -187,9 +219,9 @@ bool readShownRows(const ByteSource& image, const IconBitmapHeader& h, const Ico
 }
 
 Decoded decodeIconBitmap(const ByteSource& image, const DecodeLimits& limits) {
-    std::uint8_t headerBytes[40];
+    std::uint8_t headerBytes[kBitmapHeaderSize];
     if (!image.read(0, headerBytes)) return DecodeError::CutShort;
-    const IconBitmapHeader h = readBitmapHeader(headerBytes);
+    const IconBitmapHeader h = readBitmapHeader(image, headerBytes);
     if (const auto error = checkHeader(h, limits)) return *error;
     const auto parts = locateParts(image, h);
     if (!parts) return DecodeError::CutShort;
@@ -204,7 +236,10 @@ Decoded decodeIconBitmap(const ByteSource& image, const DecodeLimits& limits) {
     auto picture = makePicture(h.width, h.height, 4, limits);
     if (!picture) return picture;
     picture->isIcon = true;
-    const bool ownAlpha = h.bitsPerPixel == 32 && hasOwnAlpha(image, *parts, h);
+    // Masks that take colour from the fourth byte leave it no alpha.
+    const bool alphaByteFree = h.layout != RowLayout::Masked ||
+                               ((h.masks->red | h.masks->green | h.masks->blue) & 0xff000000u) == 0;
+    const bool ownAlpha = h.bitsPerPixel == 32 && alphaByteFree && hasOwnAlpha(image, *parts, h);
     if (!readShownRows(image, h, *parts, table, ownAlpha, *picture)) return DecodeError::CutShort;
     return picture;
 }

@@ -197,6 +197,10 @@ std::optional<DecodeError> readJpegHeader(jpeg_decompress_struct* cinfo, JpegFai
 // the edge of the picture, which would change the last shown columns.
 constexpr JDIMENSION kCropMargin = 16;
 
+// The widest row that comes out: an uncropped one is at most two margins wider than the shown
+// part, a cropped one one margin; four channels each.
+constexpr std::size_t kMaxRowBytes = (kShownSide + 2 * kCropMargin) * 4;
+
 // Decodes the shown rows, cropped to about the shown columns, into `picture`; skips the rest of
 // the rows, looking through what remains of a single-scan file's data for its markers alone, and
 // finishes the file, so that what is refused is refused whatever part of it is shown. `row`
@@ -216,6 +220,10 @@ std::optional<DecodeError> readJpegPixels(jpeg_decompress_struct* cinfo, JpegFai
         JDIMENSION width = shownWidth + kCropMargin;
         jpeg_crop_scanline(cinfo, &left, &width);
     }
+    // libjpeg writes whole rows where no sanitizer sees it: a row that would not fit is refused.
+    if (std::size_t{cinfo->output_width} * static_cast<std::size_t>(cinfo->output_components) >
+        kMaxRowBytes)
+        return DecodeError::LibraryError;
     const std::size_t outRow = std::size_t{shownWidth} * 3;
     while (cinfo->output_scanline < static_cast<JDIMENSION>(picture->height)) {
         std::uint8_t* out = picture->pixels.data() + cinfo->output_scanline * outRow;
@@ -281,10 +289,6 @@ class Decompressor {
     JpegInput input_{};
     ScanWork work_{};
 };
-
-// The widest row that comes out: an uncropped one is at most two margins wider than the shown
-// part, a cropped one one margin; four channels each.
-constexpr std::size_t kMaxRowBytes = (kShownSide + 2 * kCropMargin) * 4;
 
 Decoded decodeJpegPicture(const ByteSource& file, const DecodeLimits& limits) {
     std::uint8_t head[2] = {};

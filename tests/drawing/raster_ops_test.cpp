@@ -289,10 +289,22 @@ TEST(FloodFill, FillsTheFourConnectedRegionOnly) {
 }
 
 TEST(FloodFill, OnlyExactlyEqualColoursBelongToTheRegion) {
-    Raster r(5, 1);
-    r.setPixel(3, 0, rgb(0, 0, 1));
-    floodFill(r, 0, 0, kInk);
-    EXPECT_EQ(pixelsOf(r, kInk), block(0, 2, 0, 0));
+    // Rows long enough for runs to be compared eight pixels at a time, from either side; one
+    // pixel differs in the lowest bit of one channel, at every place in the row.
+    const int width = 20;
+    for (int odd = 0; odd < width; ++odd) {
+        for (const Color differs : {rgb(1, 0, 0), rgb(0, 1, 0), rgb(0, 0, 1)}) {
+            for (const int seed : {0, width - 1}) {
+                if (seed == odd) continue;
+                Raster r(width, 1);
+                r.setPixel(odd, 0, differs);
+                floodFill(r, seed, 0, kInk);
+                EXPECT_EQ(pixelsOf(r, kInk),
+                          seed < odd ? block(0, odd - 1, 0, 0) : block(odd + 1, width - 1, 0, 0))
+                    << "odd pixel " << odd << ", colour " << differs << ", fill from " << seed;
+            }
+        }
+    }
 }
 
 TEST(FloodFill, SameColourOrStartOffTheTargetChangesNothing) {
@@ -350,11 +362,18 @@ Raster numbered(int w, int h) {
 }
 
 TEST(BlitImage, CopiesTheOverlapAtAnyOffset) {
-    const Raster source = numbered(10, 6);
+    const Raster small = numbered(10, 6);
+    // Rows of the same padded length as the target's, one pixel short of them.
+    const Raster narrower = numbered(479, 3);
+    const Raster wider = numbered(490, 3);
     const struct {
         std::int64_t x, y;
         Rect expected;
+        const Raster* source = nullptr;  // the small one unless named
     } cases[] = {
+        {0, 0, {0, 0, 479, 3}, &narrower},
+        {0, 5, {0, 5, 480, 8}, &wider},
+        {-7, 5, {0, 5, 480, 8}, &wider},
         {0, 0, {0, 0, 10, 6}},
         {5, 7, {5, 7, 15, 13}},
         {-3, -2, {0, 0, 7, 4}},
@@ -366,7 +385,8 @@ TEST(BlitImage, CopiesTheOverlapAtAnyOffset) {
         {0, std::numeric_limits<std::int64_t>::min(), {}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+        const Raster& source = c.source ? *c.source : small;
+        SCOPED_TRACE(testing::Message() << source.width() << " wide at " << c.x << ", " << c.y);
         for (const bool onlyChanged : {false, true}) {
             Raster target(480, 480);
             fillRect(target, 0, 0, 480, 480, kWhite);

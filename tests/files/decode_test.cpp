@@ -1,11 +1,13 @@
 // What our readers make of each kind of file.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
 #include "files/codecs.h"
 #include "files/fixtures.h"
 #include "files/picture_file.h"
+#include "files/sample_files.h"
 
 namespace lumipad {
 namespace {
@@ -77,6 +79,19 @@ TEST(LoadImage, NamesWhyAFileGaveNoPicture) {
     }
 }
 
+TEST(LoadImage, LoadsWithStandardInputClosed) {
+    // A program started with descriptor 0 closed gets 0 for the file it opens.
+    test::TempDir dir;
+    test::writeBytes(dir.file("a.bmp"), *encodeBmp(test::noiseRaster(3, 2, 9)));
+    const int savedInput = ::dup(0);
+    ASSERT_GE(savedInput, 0);
+    ::close(0);
+    const Decoded p = loadImage(dir.file("a.bmp"));
+    ::dup2(savedInput, 0);
+    ::close(savedInput);
+    EXPECT_TRUE(p) << (p ? "" : "no picture");
+}
+
 TEST(Recognise, EachDecoderRefusesWhatIsNotItsOwn) {
     const Raster r = test::noiseRaster(2, 2, 1);
     const Bytes png = *encodePng(r), jpeg = *encodeJpeg(r, 10), bmp = *encodeBmp(r);
@@ -100,6 +115,18 @@ TEST(Recognise, EachDecoderRefusesWhatIsNotItsOwn) {
         EXPECT_EQ(c.decode(ByteSource::inMemory({}), {}).error(), DecodeError::UnknownKind)
             << c.name;
     }
+}
+
+TEST(SampleFiles, BitmapsMadeByteByByteShowThePictureTheyHold) {
+    int compared = 0;
+    for (const auto& sample : test::sampleFiles()) {
+        if (sample.pixels.empty()) continue;
+        const auto p = decodeImage(sample.bytes);
+        ASSERT_TRUE(p) << sample.name;
+        EXPECT_EQ(p->pixels, sample.pixels) << sample.name;
+        ++compared;
+    }
+    EXPECT_GT(compared, 0);
 }
 
 // --- PNG
@@ -274,6 +301,13 @@ Bytes table(std::initializer_list<Bytes> rgbColours) {
     return out;
 }
 
+// The three-byte entries of the 12-byte header.
+Bytes shortTable(std::initializer_list<Bytes> rgbColours) {
+    Bytes out;
+    for (const Bytes& c : rgbColours) test::append(out, {c[2], c[1], c[0]});
+    return out;
+}
+
 TEST(ReadBmp, EveryStoredFormDecodes) {
     const Bytes red{255, 0, 0}, blue{0, 0, 255}, green{0, 255, 0};
     const struct {
@@ -288,11 +322,11 @@ TEST(ReadBmp, EveryStoredFormDecodes) {
           .pixels = {0b01000000, 0, 0, 0}},
          {0, 0, 0, 255, 255, 255, 0, 0, 0}},
         {"4-bit, high half first",
-         {.width = 3,
+         {.width = 7,
           .bitsPerPixel = 4,
-          .colorTable = table({red, blue, green}),
-          .pixels = {0x21, 0x00, 0, 0}},
-         {0, 255, 0, 0, 0, 255, 255, 0, 0}},
+          .colorTable = table({red, blue, green, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}}),
+          .pixels = {0x21, 0x03, 0x45, 0x60}},
+         {0, 255, 0, 0, 0, 255, 255, 0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0, 4, 0, 0}},
         {"8-bit, index past the table is black",
          {.width = 2,
           .bitsPerPixel = 8,
@@ -303,12 +337,107 @@ TEST(ReadBmp, EveryStoredFormDecodes) {
         {"16-bit 5-5-5 times 8",
          {.width = 1, .bitsPerPixel = 16, .pixels = {0x21, 0x7c, 0, 0}},  // red 31, green 1, blue 1
          {248, 8, 8}},
-        {"16-bit 5-6-5 with bit fields",
+        {"16-bit 5-6-5 bit fields",
          {.width = 1,
           .bitsPerPixel = 16,
           .compression = 3,
+          .masks = {0xf800, 0x7e0, 0x1f},
           .pixels = {0x21, 0xf8, 0, 0}},  // 31, 1, 1
          {248, 4, 8}},
+        {"16-bit bit fields with no masks before the pixels are 5-6-5",
+         {.width = 1,
+          .height = 3,
+          .bitsPerPixel = 16,
+          .compression = 3,
+          // Stored rows that would read as 5-5-5 masks.
+          .pixels = {0x00, 0x7c, 0, 0, 0xe0, 0x03, 0, 0, 0x1f, 0, 0, 0}},
+         {0, 0, 248, 0, 124, 0, 120, 128, 0}},
+        {"16-bit 5-5-5 bit fields",
+         {.width = 1,
+          .bitsPerPixel = 16,
+          .compression = 3,
+          .masks = {0x7c00, 0x3e0, 0x1f},
+          .pixels = {0x21, 0x7c, 0, 0}},
+         {248, 8, 8}},
+        {"16-bit 4-4-4-4 bit fields widen by shifting left",
+         {.width = 1,
+          .bitsPerPixel = 16,
+          .compression = 3,
+          .masks = {0xf00, 0xf0, 0xf},
+          .pixels = {0xa5, 0xf1, 0, 0}},
+         {16, 160, 80}},
+        {"16-bit masks inside a 108-byte header, with an alpha mask",
+         {.width = 1,
+          .bitsPerPixel = 16,
+          .compression = 6,
+          .infoSize = 108,
+          .masks = {0x7c00, 0x3e0, 0x1f, 0x8000},
+          .pixels = {0x21, 0xfc, 0, 0}},
+         {248, 8, 8}},
+        {"32-bit bit fields, red in the lowest byte",
+         {.width = 1,
+          .bitsPerPixel = 32,
+          .compression = 3,
+          .masks = {0xff, 0xff00, 0xff0000},
+          .pixels = {1, 2, 3, 99}},
+         {1, 2, 3}},
+        {"32-bit 10-10-10-2 bit fields keep each channel's high 8 bits",
+         {.width = 1,
+          .bitsPerPixel = 32,
+          .compression = 3,
+          .masks = {0x3ff00000, 0xffc00, 0x3ff},
+          .pixels = {0x01, 0xfd, 0x53, 0x2c}},  // 0x2c5, 0x0ff, 0x101
+         {0xb1, 0x3f, 0x40}},
+        {"overlapping masks leave 16 bits 5-6-5",
+         {.width = 1,
+          .bitsPerPixel = 16,
+          .compression = 3,
+          .masks = {0x7c00, 0x7e0, 0x1f},
+          .pixels = {0x21, 0xf8, 0, 0}},
+         {248, 4, 8}},
+        {"a mask of more than one run leaves 32 bits blue, green, red",
+         {.width = 1,
+          .bitsPerPixel = 32,
+          .compression = 3,
+          .masks = {0xff00ff, 0xff00, 0xff000000},
+          .pixels = {1, 2, 3, 99}},
+         {3, 2, 1}},
+        {"a mask past the 16 bits of the pixel leaves 5-6-5",
+         {.width = 1,
+          .bitsPerPixel = 16,
+          .compression = 3,
+          .masks = {0x1f0000, 0x3e0, 0x1f},
+          .pixels = {0x21, 0xf8, 0, 0}},
+         {248, 4, 8}},
+        {"a zero mask with an alpha mask is a black picture",
+         {.width = 1,
+          .bitsPerPixel = 16,
+          .compression = 6,
+          .masks = {0, 0x3e0, 0x1f, 0x8000},
+          .pixels = {0x21, 0x7c, 0, 0}},
+         {0, 0, 0}},
+        {"OS/2 2.x 64-byte header: compression 3 is no bit fields",
+         {.width = 1,
+          .bitsPerPixel = 16,
+          .compression = 3,
+          .infoSize = 64,
+          .masks = {0x7c00, 0x3e0, 0x1f},
+          .pixels = {0x21, 0x7c, 0, 0}},
+         {120, 132, 8}},
+        {"OS/2 2.x 16-byte header has no compression field",
+         {.width = 2,
+          .bitsPerPixel = 8,
+          .infoSize = 16,
+          .colorTable = table({{0, 0, 1}, red}),  // reads as compression 1 (RLE8) at offset 30
+          .pixels = {1, 0, 0, 0}},
+         {255, 0, 0, 0, 0, 1}},
+        {"OS/2 1.x: 16-bit sizes, three-byte entries, the table ends where the pixels begin",
+         {.width = 3,
+          .bitsPerPixel = 8,
+          .infoSize = 12,
+          .colorTable = shortTable({red, blue}),
+          .pixels = {1, 0, 2, 0}},
+         {0, 0, 255, 255, 0, 0, 0, 0, 0}},
         {"24-bit, bottom row first, rows padded",
          {.width = 1, .height = 2, .pixels = {1, 2, 3, 0, 4, 5, 6, 0}},
          {6, 5, 4, 3, 2, 1}},
@@ -406,6 +535,16 @@ TEST(ReadIcon, SameSizeAsTheFirstWithMoreBitsWins) {
     EXPECT_EQ(head(*p, 1), (Bytes{10, 20, 30, 200}));
 }
 
+// A 32-bit bitmap entry with bit fields: the masks follow the header.
+Bytes bitFieldIconImage(const Bytes& rows, const Bytes& mask, std::vector<std::uint32_t> masks) {
+    Bytes stored;
+    for (const std::uint32_t m : masks) test::appendLe32(stored, m);
+    Bytes image = test::iconBitmap(2, 2, 32, stored, rows, mask);
+    test::putLe32(image, 16, 3);  // compression
+    test::putLe32(image, 32, 0);  // colours used
+    return image;
+}
+
 TEST(ReadIcon, TransparencyComesFromTheMaskOrTheAlphaChannel) {
     // 2×2 entries; the mask marks the stored first row's left pixel (the bottom-left) transparent.
     const Bytes mask{0x80, 0, 0, 0, 0, 0, 0, 0};
@@ -416,6 +555,11 @@ TEST(ReadIcon, TransparencyComesFromTheMaskOrTheAlphaChannel) {
         test::append(rows32, {0, 0, 250, static_cast<std::uint8_t>(i * 60)});
     Bytes noAlpha;
     for (int i = 0; i < 4; ++i) test::append(noAlpha, {0, 0, 250, 0});
+    Bytes redFirst;  // red, green, blue, alpha
+    for (int i = 0; i < 4; ++i)
+        test::append(redFirst, {250, 0, 0, static_cast<std::uint8_t>(i * 60)});
+    Bytes redLast;  // unused, blue, green, red: the fourth byte is colour
+    for (int i = 0; i < 4; ++i) test::append(redLast, {0, 0, 0, 250});
     test::PngFixture png{.width = 2, .height = 2};
     for (int i = 0; i < 4; ++i) test::append(png.rows, {250, 0, 0});
 
@@ -430,6 +574,12 @@ TEST(ReadIcon, TransparencyComesFromTheMaskOrTheAlphaChannel) {
          {120, 180, 0, 60}},
         {"32-bit whose alpha is all zero uses the mask",
          test::iconBitmap(2, 2, 32, {}, noAlpha, mask),
+         {255, 255, 0, 255}},
+        {"32-bit bit fields, red first, with its own alpha",
+         bitFieldIconImage(redFirst, mask, {0xff, 0xff00, 0xff0000}),
+         {120, 180, 0, 60}},
+        {"32-bit bit fields whose colours fill the fourth byte use the mask",
+         bitFieldIconImage(redLast, mask, {0xff000000, 0xff0000, 0xff00}),
          {255, 255, 0, 255}},
         {"32-bit without alpha or mask is opaque",
          test::iconBitmap(2, 2, 32, {}, noAlpha, {}),

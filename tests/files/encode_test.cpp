@@ -224,8 +224,11 @@ TEST(WriteJpeg, QualityIsClampedToZeroToTen) {
 }
 
 TEST(WriteAnyFormat, EmptyRasterIsRefused) {
+    const std::pair<int, int> sizes[] = {{0, 0}, {0, 5}, {5, 0}};
     for (SaveFormat format : {SaveFormat::Png, SaveFormat::Jpeg, SaveFormat::Bmp})
-        EXPECT_FALSE(encodeImage(Raster(0, 0), format, 10)) << static_cast<int>(format);
+        for (const auto& [width, height] : sizes)
+            EXPECT_FALSE(encodeImage(Raster(width, height), format, 10))
+                << static_cast<int>(format) << ": " << width << "x" << height;
 }
 
 }  // namespace

@@ -363,19 +363,33 @@ std::size_t jpegFrameAt(const Bytes& file) {
 
 Bytes makeBmp(const BmpFixture& fixture) {
     Bytes file(14 + fixture.infoSize, 0);
-    const std::uint32_t offset = fixture.dataOffset.value_or(
-        static_cast<std::uint32_t>(file.size() + fixture.colorTable.size()));
+    Bytes masks;
+    for (const std::uint32_t m : fixture.masks) appendLe32(masks, m);
+    const bool masksInHeader = fixture.infoSize >= 52;
+    const std::uint32_t offset = fixture.dataOffset.value_or(static_cast<std::uint32_t>(
+        file.size() + (masksInHeader ? 0 : masks.size()) + fixture.colorTable.size()));
     file[0] = 'B';
     file[1] = 'M';
     putLe32(file, 2, static_cast<std::uint32_t>(offset + fixture.pixels.size()));
     putLe32(file, 10, offset);
     putLe32(file, 14, fixture.infoSize);
-    putLe32(file, 18, static_cast<std::uint32_t>(fixture.width));
-    putLe32(file, 22, static_cast<std::uint32_t>(fixture.height));
-    putLe16(file, 26, 1);
-    putLe16(file, 28, fixture.bitsPerPixel);
-    putLe32(file, 30, fixture.compression);
+    if (fixture.infoSize == 12) {
+        putLe16(file, 18, static_cast<std::uint32_t>(fixture.width));
+        putLe16(file, 20, static_cast<std::uint32_t>(fixture.height));
+        putLe16(file, 22, 1);
+        putLe16(file, 24, fixture.bitsPerPixel);
+    } else {
+        putLe32(file, 18, static_cast<std::uint32_t>(fixture.width));
+        putLe32(file, 22, static_cast<std::uint32_t>(fixture.height));
+        putLe16(file, 26, 1);
+        putLe16(file, 28, fixture.bitsPerPixel);
+    }
+    if (fixture.infoSize >= 20) putLe32(file, 30, fixture.compression);
     if (fixture.infoSize >= 40) putLe32(file, 46, fixture.colorsUsed);
+    if (masksInHeader)
+        std::copy(masks.begin(), masks.end(), file.begin() + 54);
+    else
+        file.insert(file.end(), masks.begin(), masks.end());
     file.insert(file.end(), fixture.colorTable.begin(), fixture.colorTable.end());
     if (offset > file.size()) file.resize(offset, 0);
     file.insert(file.end(), fixture.pixels.begin(), fixture.pixels.end());

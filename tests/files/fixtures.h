@@ -115,8 +115,12 @@ struct BmpFixture {
     std::uint32_t compression = 0;
     std::uint32_t infoSize = 40;
     std::uint32_t colorsUsed = 0;
-    Bytes colorTable{};  // four bytes an entry: blue, green, red, unused
-    Bytes pixels{};      // as stored, rows padded
+    // Four bytes an entry: blue, green, red, unused; three (no unused byte) after the 12-byte
+    // header, which also stores 16-bit width, height, planes and bits per pixel.
+    Bytes colorTable{};
+    // Bit-field masks from offset 54 on: after a 40-byte header, inside one of 52 bytes or more.
+    std::vector<std::uint32_t> masks{};
+    Bytes pixels{};  // as stored, rows padded
     // Default: right after the colour table.
     std::optional<std::uint32_t> dataOffset{};
 };

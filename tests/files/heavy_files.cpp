@@ -76,9 +76,14 @@ Bytes chunkClaimingGigabyte(const char* type) {
     return file;
 }
 
-// A JPEG of the given size, 4:2:0, made of marker segments alone. Progressive: a DC scan and
-// then `scans` - 1 AC scans of the first component; baseline: one scan. No scan holds any data:
-// libjpeg takes what is missing for zeros, so each scan is a pass over the blocks for nothing.
+// A file of these bytes, made when the file is written.
+template <typename Make>
+std::function<bool(const std::string&)> bytes(Make make) {
+    return [make](const std::string& path) { return save(path, make()); };
+}
+
+}  // namespace
+
 Bytes jpegWithoutData(std::uint16_t width, std::uint16_t height, bool progressive, int scans) {
     Bytes f{0xff, 0xd8};
     // One quantisation table of ones.
@@ -100,14 +105,6 @@ Bytes jpegWithoutData(std::uint16_t width, std::uint16_t height, bool progressiv
     append(f, {0xff, 0xd9});
     return f;
 }
-
-// A file of these bytes, made when the file is written.
-template <typename Make>
-std::function<bool(const std::string&)> bytes(Make make) {
-    return [make](const std::string& path) { return save(path, make()); };
-}
-
-}  // namespace
 
 const std::vector<HeavyFile>& heavyFiles() {
     using E = DecodeError;

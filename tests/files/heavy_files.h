@@ -3,6 +3,7 @@
 // written into a folder; the loads' tests and the codec benchmark share them.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,5 +22,11 @@ struct HeavyFile {
 };
 
 const std::vector<HeavyFile>& heavyFiles();
+
+// A JPEG of the given size, 4:2:0, made of marker segments alone. Progressive: a DC scan and
+// then `scans` - 1 AC scans of the first component; baseline: one scan. No scan holds any data:
+// libjpeg takes what is missing for zeros, so each scan is a pass over the blocks for nothing.
+std::vector<std::uint8_t> jpegWithoutData(std::uint16_t width, std::uint16_t height,
+                                          bool progressive, int scans);
 
 }  // namespace lumipad::test

@@ -8,6 +8,7 @@
 
 #include "files/codecs.h"
 #include "files/fixtures.h"
+#include "files/heavy_files.h"
 #include "files/picture_file.h"
 #include "files/sample_files.h"
 
@@ -163,6 +164,10 @@ TEST(HostileInput, MalformedFilesFailCleanlyOrLoadWithinBounds) {
         {"png header CRC wrong", withField(validPng, 29, 0), DecodeError::LibraryError},
         {"png cut inside the image data", truncated(validPng, validPng.size() - 20),
          DecodeError::CutShort},
+        {"png text chunk ahead of the header",
+         test::concat({test::pngSignature(), test::pngChunk("tEXt", {'a', 0, 'b'}),
+                       Bytes(validPng.begin() + 8, validPng.end())}),
+         DecodeError::LibraryError},
         {"png bit depth 3",
          test::concat(
              {test::pngSignature(), test::pngHeader(1, 1, 3, 0), test::pngChunk("IEND", {})}),
@@ -245,6 +250,29 @@ TEST(HostileInput, JpegWorkingMemoryIsHeldToTheLimits) {
         const auto p = decodeImage(file, limits);
         SCOPED_TRACE(testing::Message()
                      << "progressive " << c.progressive << ", subsampled " << c.subsampled);
+        EXPECT_EQ(p.has_value(), !c.outcome);
+        EXPECT_EQ(p.error(), c.outcome);
+    }
+}
+
+TEST(HostileInput, JpegScanWorkIsHeldToItsBoundsOnBothSidesOfTheEdge) {
+    // A 64 x 64 progressive file with 10 scans passes over 840 blocks as libjpeg reports its
+    // progress (measured); scans count up to 500.
+    const struct {
+        int scans;
+        std::int64_t maxBlocks;
+        Outcome outcome;
+    } cases[] = {
+        {500, DecodeLimits{}.maxJpegScanBlocks, kLoads},
+        {501, DecodeLimits{}.maxJpegScanBlocks, DecodeError::TooLarge},
+        {10, 840, kLoads},
+        {10, 839, DecodeError::TooLarge},
+    };
+    for (const auto& c : cases) {
+        DecodeLimits limits;
+        limits.maxJpegScanBlocks = c.maxBlocks;
+        const auto p = decodeImage(test::jpegWithoutData(64, 64, true, c.scans), limits);
+        SCOPED_TRACE(testing::Message() << c.scans << " scans, " << c.maxBlocks << " blocks");
         EXPECT_EQ(p.has_value(), !c.outcome);
         EXPECT_EQ(p.error(), c.outcome);
     }

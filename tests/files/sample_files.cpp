@@ -1,5 +1,8 @@
 #include "files/sample_files.h"
 
+#include <algorithm>
+#include <bit>
+
 #include "files/codecs.h"
 
 namespace lumipad::test {
@@ -20,6 +23,93 @@ Bytes bgrTable(int entries) {
     return out;
 }
 
+// A channel kept in `mask`: its high bits, as many as the mask has.
+std::uint32_t packChannel(std::uint8_t value, std::uint32_t mask) {
+    const int bits = std::popcount(mask);
+    return (std::uint32_t{value} >> (8 - bits)) << std::countr_zero(mask);
+}
+
+std::uint8_t keptBits(std::uint8_t value, std::uint32_t mask) {
+    const int bits = std::popcount(mask);
+    return static_cast<std::uint8_t>(value >> (8 - bits) << (8 - bits));
+}
+
+// Pseudo-random pixels in a 16- or 32-bit bit-field bitmap; masks red, green, blue (and alpha,
+// set in every pixel), none wider than 8 bits.
+SampleFile bitFieldBmp(const char* name, const Raster& picture, std::uint16_t bitsPerPixel,
+                       std::vector<std::uint32_t> masks, std::uint32_t infoSize = 40) {
+    const int bytes = bitsPerPixel / 8;
+    const std::size_t rowSize = (picture.width() * bytes + 3) / 4 * 4;
+    SampleFile sample{name, {}};
+    Bytes stored(rowSize * picture.height(), 0);
+    for (int y = 0; y < picture.height(); ++y) {
+        const std::uint8_t* rgb = picture.row(y);
+        std::uint8_t* out = stored.data() + rowSize * (picture.height() - 1 - y);
+        for (int x = 0; x < picture.width(); ++x, rgb += 3, out += bytes) {
+            std::uint32_t v = masks.size() > 3 ? masks[3] : 0;
+            for (int c = 0; c < 3; ++c) {
+                v |= packChannel(rgb[c], masks[c]);
+                sample.pixels.push_back(keptBits(rgb[c], masks[c]));
+            }
+            for (int i = 0; i < bytes; ++i) out[i] = static_cast<std::uint8_t>(v >> (8 * i));
+        }
+    }
+    sample.bytes = makeBmp({.width = picture.width(),
+                            .height = picture.height(),
+                            .bitsPerPixel = bitsPerPixel,
+                            .compression = masks.size() > 3 ? 6u : 3u,
+                            .infoSize = infoSize,
+                            .masks = masks,
+                            .pixels = stored});
+    return sample;
+}
+
+// An 8-bit bitmap with the 12-byte header and its three-byte colour entries.
+SampleFile os2Bmp(const char* name, int width, int height) {
+    const Bytes table = bgrTable(6);
+    SampleFile sample{name, {}};
+    const std::size_t rowSize = (width + 3) / 4 * 4;
+    Bytes stored(rowSize * height, 0);
+    Bytes shortTable;
+    for (std::size_t i = 0; i < table.size(); i += 4)
+        shortTable.insert(shortTable.end(), table.begin() + i, table.begin() + i + 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int index = (x * 5 + y * 3) % 6;
+            stored[rowSize * (height - 1 - y) + x] = static_cast<std::uint8_t>(index);
+            append(sample.pixels, {table[index * 4 + 2], table[index * 4 + 1], table[index * 4]});
+        }
+    sample.bytes = makeBmp({.width = width,
+                            .height = height,
+                            .bitsPerPixel = 8,
+                            .infoSize = 12,
+                            .colorTable = shortTable,
+                            .pixels = stored});
+    return sample;
+}
+
+// A 2 × 2 icon whose 32-bit entry stores red, green, blue, alpha from the low byte up.
+SampleFile bitFieldIcon(const char* name) {
+    SampleFile sample{name, {}};
+    Bytes masks;
+    for (const std::uint32_t m : {0xffu, 0xff00u, 0xff0000u}) appendLe32(masks, m);
+    Bytes rows(16);
+    const std::uint8_t rgba[4][4] = {
+        {10, 20, 30, 255}, {40, 50, 60, 128}, {70, 80, 90, 0}, {100, 110, 120, 1}};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x) {
+            const std::uint8_t* p = rgba[y * 2 + x];
+            std::uint8_t* out = rows.data() + ((1 - y) * 2 + x) * 4;  // bottom row first
+            std::copy_n(p, 4, out);
+            append(sample.pixels, {p[0], p[1], p[2], p[3]});
+        }
+    Bytes image = iconBitmap(2, 2, 32, masks, rows, Bytes(8, 0));
+    putLe32(image, 16, 3);  // compression: bit fields
+    putLe32(image, 32, 0);  // no colour table
+    sample.bytes = makeIcon({{.width = 2, .height = 2, .bitsPerPixel = 32, .image = image}});
+    return sample;
+}
+
 }  // namespace
 
 std::vector<SampleFile> sampleFiles() {
@@ -38,6 +128,13 @@ std::vector<SampleFile> sampleFiles() {
                                           .compression = 3,
                                           .pixels = {0x1f, 0, 0xe0, 0x07, 0, 0xf8, 0, 0, 0xff, 0xff,
                                                      0x21, 0x84, 0x10, 0x42, 0, 0}})});
+    files.push_back(
+        bitFieldBmp("bitfields-555-5x3.bmp", noiseRaster(5, 3, 3), 16, {0x7c00, 0x3e0, 0x1f}));
+    files.push_back(bitFieldBmp("bitfields-xbgr-4x3.bmp", noiseRaster(4, 3, 4), 32,
+                                {0xff000000, 0xff0000, 0xff00}));
+    files.push_back(bitFieldBmp("bitfields-4444-v4-3x3.bmp", noiseRaster(3, 3, 5), 16,
+                                {0xf00, 0xf0, 0xf, 0xf000}, 108));
+    files.push_back(os2Bmp("os2-8bit-7x3.bmp", 7, 3));
     files.push_back({"rle8-6x4.bmp", makeBmp({.width = 6,
                                               .height = 4,
                                               .bitsPerPixel = 8,
@@ -124,6 +221,7 @@ std::vector<SampleFile> sampleFiles() {
                                 .height = 4,
                                 .bitsPerPixel = 32,
                                 .image = iconBitmap(4, 4, 32, {}, bgra, mask)}})});
+    files.push_back(bitFieldIcon("bitfields-32bit.ico"));
     files.push_back({"png-entry.ico", makeIcon({{.width = 3, .height = 3, .image = rgbaPng}})});
 
     Bytes gradient;

@@ -16,6 +16,9 @@ struct SampleFile {
     // Larger than the shown part, so that the fuzzer starts from files whose decoding stops
     // showing rows and columns; too slow for the byte-by-byte sweep.
     bool large = false;
+    // The picture the file holds, where it was made from one byte by byte: RGB, RGBA for icons,
+    // top row first. Empty for files a library made.
+    Bytes pixels{};
 };
 
 std::vector<SampleFile> sampleFiles();

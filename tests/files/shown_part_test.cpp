@@ -186,7 +186,8 @@ TEST(ShownPart, JpegPixelsAreThoseOfAWholeDecode) {
         {"restart markers", {.restartInterval = 5}},
         {"arithmetic coding", {.arithmetic = true}},
     };
-    const std::pair<int, int> sizes[] = {{700, 530}, {1000, 490}, {490, 700}, {33, 20}};
+    // 520 wide: cropped, yet within one margin of the uncropped width.
+    const std::pair<int, int> sizes[] = {{700, 530}, {1000, 490}, {490, 700}, {520, 24}, {33, 20}};
     for (const auto& form : forms) {
         for (const auto& [width, height] : sizes) {
             test::JpegFixture fixture = form.fixture;
