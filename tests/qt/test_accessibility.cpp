@@ -15,9 +15,12 @@
 #include "app/lumipad.h"
 #include "app/pen_settings.h"
 #include "app/qt/main_window.h"
+#include "lumipad_access.h"
 
 namespace lumipad {
 namespace {
+
+using test::inside;
 
 QAccessibleInterface* accessible(QWidget* widget) {
     return QAccessible::queryAccessibleInterface(widget);
@@ -86,8 +89,8 @@ TEST(Accessibility, SwatchesAndTheCounterFollowTheProgram) {
     MainWindow window({96, 96});
     window.show();
     Lumipad& app = window.lumipad();
-    app.settings.penColor = rgb(200, 10, 20);
-    repaintPenSwatch(app);
+    inside(app).settings.penColor = rgb(200, 10, 20);
+    repaintPenSwatch(inside(app).pen);
     EXPECT_EQ(accessible(window.control(kPenSwatch))->text(QAccessible::Description),
               "Red 200, green 10, blue 20 (#c80a14)");
 

@@ -38,7 +38,7 @@ struct Window {
         QTest::keyClick(focus != nullptr ? focus : &window, key, modifiers);
     }
     QString counter() const { return window.button(kUndoCounter)->text(); }
-    const Raster& canvas() { return window.lumipad().canvas; }
+    const Raster& canvas() { return window.lumipad().canvas(); }
 
     MainWindow window;
 };

@@ -12,7 +12,6 @@
 #include <algorithm>
 
 #include "app/controls.h"
-#include "app/load_save.h"
 #include "app/lumipad.h"
 #include "app/qt/about_box.h"
 #include "app/qt/accessibility.h"
@@ -48,7 +47,7 @@ MainWindow::MainWindow(ScreenDpi dpi)
     buildControls();
     ui_ = std::make_unique<QtUi>(*this);
     lumipad_ = std::make_unique<Lumipad>(*ui_, layout_);
-    canvas()->setSurface(&lumipad_->canvas);
+    canvas()->setSurface(&lumipad_->canvas());
     lumipad_->startUp();
     describeForScreenReaders(*this);
     installShortcuts(*this, [this](ShortcutAction action) { runShortcut(action); });
@@ -134,7 +133,7 @@ void MainWindow::runShortcut(ShortcutAction action) {
             dispatch({kLoadButton, {}});
             break;
         case ShortcutAction::Copy:
-            copyPictureToClipboard(lumipad_->canvas);
+            copyPictureToClipboard(lumipad_->canvas());
             break;
         case ShortcutAction::Paste:
             pasteFromClipboard(*lumipad_);
@@ -160,7 +159,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
     event->acceptProposedAction();
     // Loaded once the drop is over, so that the program the file came from is not kept
     // waiting while a message about it is shown.
-    QTimer::singleShot(0, this, [this, file = *name] { loadPictureFile(*lumipad_, file); });
+    QTimer::singleShot(0, this, [this, file = *name] { lumipad_->loadPictureFile(file); });
 }
 
 void MainWindow::showCentred() {
