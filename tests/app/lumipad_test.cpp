@@ -241,7 +241,7 @@ TEST(Layout, ScalesUnitsHalvesAwayFromZero) {
 
 TEST(Title, NamesTheVersionAndTheBuildTime) {
     const std::string title = windowTitle("10/01/2024 01:37");
-    EXPECT_EQ(title.rfind("Lumipad v1.1 beta - ", 0), 0u);
+    EXPECT_EQ(title.rfind("Lumipad v" LUMIPAD_VERSION " beta - ", 0), 0u);
     EXPECT_NE(title.find("10/01/2024 01:37"), std::string::npos);
 }
 

@@ -176,7 +176,7 @@ TEST(AccessibilityBus, AScreenReaderFindsEveryControlNamed) {
         EXPECT_EQ(n.value, e.value);
         EXPECT_EQ(n.labelledBy, e.labelledBy);
     }
-    EXPECT_EQ(nodes[0].name.rfind("Lumipad v1.1 beta - ", 0), 0u) << nodes[0].name;
+    EXPECT_EQ(nodes[0].name.rfind("Lumipad v" LUMIPAD_VERSION " beta - ", 0), 0u) << nodes[0].name;
 }
 
 }  // namespace

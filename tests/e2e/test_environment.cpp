@@ -26,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::string kTitlePrefix = "Lumipad v1.1 beta - ";
+const std::string kTitlePrefix = "Lumipad v" LUMIPAD_VERSION " beta - ";
 const std::string kPrefix = "lumipad: cannot open the main window: ";
 
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
