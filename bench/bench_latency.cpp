@@ -24,9 +24,12 @@
 #include "app/qt/main_window.h"
 #include "canvas_memcpy.h"
 #include "e2e/x_session.h"
+#include "lumipad_access.h"
 
 namespace lumipad {
 namespace {
+
+using test::inside;
 
 using Clock = std::chrono::steady_clock;
 
@@ -81,8 +84,8 @@ void strokeLatency(benchmark::State& state, int tool, int width, Point press,
                    std::vector<Point> moves) {
     MainWindow& w = window();
     w.lumipad().dispatch({kClearButton, {}});
-    w.lumipad().selectTool(tool);
-    w.lumipad().settings.lineWidth = width;
+    w.lumipad().dispatch({tool, {}});
+    inside(w.lumipad()).settings.lineWidth = width;
     QWidget* canvas = w.canvas();
     send(canvas, QEvent::MouseButtonPress, press, Qt::LeftButton);
     roundTrip();
@@ -127,13 +130,13 @@ void BM_BrushWidth33(benchmark::State& state) {
 void BM_FillWholeCanvas(benchmark::State& state) {
     MainWindow& w = window();
     w.lumipad().dispatch({kClearButton, {}});
-    w.lumipad().selectTool(kFillTool);
+    w.lumipad().dispatch({kFillTool, {}});
     QWidget* canvas = w.canvas();
     std::vector<double> micros;
     bool white = false;
     for (auto _ : state) {
         white = !white;
-        w.lumipad().settings.penColor = white ? kWhite : rgb(200, 30, 30);
+        inside(w.lumipad()).settings.penColor = white ? kWhite : rgb(200, 30, 30);
         const auto start = Clock::now();
         send(canvas, QEvent::MouseButtonPress, {240, 240}, Qt::LeftButton);
         roundTrip();
@@ -204,14 +207,15 @@ void BM_FullHistoryMemory(benchmark::State& state) {
         w.showCentred();
         (void)QTest::qWaitForWindowExposed(&w);
         const long before = residentKiB();
-        w.lumipad().selectTool(kBoxTool);
+        w.lumipad().dispatch({kBoxTool, {}});
         for (int i = 0; i < 120; ++i) {
             send(w.canvas(), QEvent::MouseButtonPress, {i, i}, Qt::LeftButton);
             send(w.canvas(), QEvent::MouseMove, {i + 100, i + 50}, Qt::LeftButton);
             send(w.canvas(), QEvent::MouseButtonRelease, {i + 100, i + 50}, Qt::NoButton);
         }
         roundTrip();
-        state.counters["history_states"] = static_cast<double>(w.lumipad().history.index() + 1);
+        state.counters["history_states"] =
+            static_cast<double>(inside(w.lumipad()).history.index() + 1);
         state.counters["rss_growth_MB"] = static_cast<double>(residentKiB() - before) / 1000.0;
     }
 }

@@ -12,10 +12,13 @@
 #include "app/ui.h"
 #include "canvas_memcpy.h"
 #include "drawing/raster_ops.h"
+#include "lumipad_access.h"
 #include "quiet_ui.h"
 
 namespace lumipad {
 namespace {
+
+using test::inside;
 
 struct Point {
     std::int64_t x, y;
@@ -39,8 +42,8 @@ struct Stroke {
 
     Stroke(int tool, std::int64_t width, Point start) {
         app.startUp();
-        app.selectTool(tool);
-        app.settings.lineWidth = width;
+        app.dispatch({tool, {}});
+        inside(app).settings.lineWidth = width;
         app.dispatch({kCanvas, event(CanvasEventKind::Press, start)});
     }
 };
@@ -54,7 +57,7 @@ void runMoves(benchmark::State& state, int tool, std::int64_t width, Point start
         stroke.app.dispatch({kCanvas, event(CanvasEventKind::Move, moves[k])});
         k = (k + 1) % moves.size();
     }
-    benchmark::DoNotOptimize(stroke.app.canvas.data());
+    benchmark::DoNotOptimize(stroke.app.canvas().data());
 }
 
 void BM_Memcpy691200(benchmark::State& state) { measureCanvasMemcpy(state); }
@@ -101,14 +104,14 @@ BENCHMARK(BM_BrushW33);
 // repaints the whole region.
 void runFills(benchmark::State& state, const Raster& picture, Point at) {
     Stroke stroke(kFillTool, 1, at);
-    stroke.app.canvas = picture;
+    inside(stroke.app).canvas = picture;
     bool white = true;
     for (auto _ : state) {
-        stroke.app.settings.penColor = white ? kWhite : kBlack;
+        inside(stroke.app).settings.penColor = white ? kWhite : kBlack;
         white = !white;
         stroke.app.dispatch({kCanvas, event(CanvasEventKind::Press, at)});
     }
-    benchmark::DoNotOptimize(stroke.app.canvas.data());
+    benchmark::DoNotOptimize(stroke.app.canvas().data());
 }
 
 void BM_FillWholeCanvas(benchmark::State& state) { runFills(state, Raster(480, 480), {240, 240}); }

@@ -16,7 +16,10 @@ unset QT_QPA_PLATFORM
 "$binary" &
 app=$!
 trap 'kill $app $xvfb 2>/dev/null || true' EXIT
-window=$(xdotool search --sync --onlyvisible --name '^Lumipad v1.1 beta')
+# The title carries the version of the CMake project.
+version=$(sed -n 's/^project(Lumipad VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+[ -n "$version" ] || { echo "no project version in CMakeLists.txt" >&2; exit 1; }
+window=$(xdotool search --sync --onlyvisible --name "^Lumipad v${version//./\\.} beta")
 # Paint something so the picture shows what the program is for.
 geometry=$(xdotool getwindowgeometry --shell "$window")
 eval "$geometry"

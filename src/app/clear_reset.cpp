@@ -1,28 +1,26 @@
 #include "app/clear_reset.h"
 
 #include "app/controls.h"
-#include "app/lumipad.h"
-#include "app/pen_settings.h"
-#include "app/undo.h"
 
 namespace lumipad {
 
-void clearCanvas(Lumipad& app) {
-    if (app.drawing.beginDrawing(Target::canvas())) {
-        app.drawing.fillRect(0, 0, kPictureSize, kPictureSize, app.settings.backgroundColor);
-        app.drawing.endDrawing();
+void clearCanvas(Drawing& drawing, Color background, const UndoContext& undo) {
+    if (drawing.beginDrawing(Target::canvas())) {
+        drawing.fillRect(0, 0, kPictureSize, kPictureSize, background);
+        drawing.endDrawing();
     }
-    startNewHistory(app);
+    startNewHistory(undo);
 }
 
-void resetSettings(Lumipad& app) {
-    app.settings.penColor = kWhite;
-    app.settings.backgroundColor = kBlack;
+void resetSettings(const ResetContext& reset) {
+    const PenContext& pen = reset.pen;
+    pen.penColor = kWhite;
+    pen.backgroundColor = kBlack;
     // The Brush becomes the tool without touching the tool buttons' look.
-    app.settings.currentTool = kBrushTool;
-    repaintPenSwatch(app);
-    repaintBackgroundSwatch(app);
-    clearCanvas(app);
+    reset.currentTool = kBrushTool;
+    repaintPenSwatch(pen);
+    repaintBackgroundSwatch(pen);
+    clearCanvas(pen.drawing, pen.backgroundColor, reset.undo);
 }
 
 }  // namespace lumipad

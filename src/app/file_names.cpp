@@ -4,31 +4,31 @@
 
 namespace lumipad {
 
-void useDefaultFileName(Settings& settings) {
-    settings.fileName = kDefaultFileName;
-    settings.saveFormat = SaveFormat::Png;
-    settings.filterIndex = 0;
+void useDefaultFileName(FileChoice& file) {
+    file.fileName = kDefaultFileName;
+    file.saveFormat = SaveFormat::Png;
+    file.filterIndex = 0;
 }
 
-void applyDefaultFileName(Settings& settings) {
-    if (settings.fileName.empty()) useDefaultFileName(settings);
+void applyDefaultFileName(FileChoice& file) {
+    if (file.fileName.empty()) useDefaultFileName(file);
 }
 
-void formatFromExtension(Settings& settings) {
-    std::string extension = extensionOf(settings.fileName);
+void formatFromExtension(FileChoice& file) {
+    std::string extension = extensionOf(file.fileName);
     // Letters outside ASCII cannot turn any extension into JPG, JPEG or BMP, so ASCII
     // upper-casing decides exactly as full upper-casing would.
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
     if (extension == "JPG" || extension == "JPEG") {
-        settings.saveFormat = SaveFormat::Jpeg;
-        settings.filterIndex = 1;
+        file.saveFormat = SaveFormat::Jpeg;
+        file.filterIndex = 1;
     } else if (extension == "BMP") {
-        settings.saveFormat = SaveFormat::Bmp;
-        settings.filterIndex = 2;
+        file.saveFormat = SaveFormat::Bmp;
+        file.filterIndex = 2;
     } else {
-        settings.saveFormat = SaveFormat::Png;
-        settings.filterIndex = 0;
+        file.saveFormat = SaveFormat::Png;
+        file.filterIndex = 0;
     }
 }
 

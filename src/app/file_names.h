@@ -13,11 +13,11 @@ inline constexpr std::string_view kFileTypeFilter =
     "PNG Images|*.png|JPG Images|*.jpg; *.jpeg|BMP Images|*.bmp|All Files|*.*";
 
 // "Lumipad.png", PNG, the PNG filter entry.
-void useDefaultFileName(Settings& settings);
+void useDefaultFileName(FileChoice& file);
 // useDefaultFileName when no name is remembered (at first, and after a cancelled dialog).
-void applyDefaultFileName(Settings& settings);
+void applyDefaultFileName(FileChoice& file);
 // The save format and filter entry that the remembered name's extension stands for.
-void formatFromExtension(Settings& settings);
+void formatFromExtension(FileChoice& file);
 // The text after the dot that starts the name's extension, or the empty text.
 std::string extensionOf(std::string_view name);
 

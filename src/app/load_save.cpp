@@ -7,8 +7,7 @@
 
 #include "app/canvas_picture.h"
 #include "app/file_names.h"
-#include "app/lumipad.h"
-#include "app/undo.h"
+#include "app/images.h"
 #include "files/picture_file.h"
 
 namespace lumipad {
@@ -17,20 +16,20 @@ namespace {
 
 constexpr int kSaveQuality = 10;
 
-void drawLoadedPicture(Lumipad& app, const CanvasPicture& picture) {
-    const Raster* scratch = app.images.get(kScratchImage);
-    if (scratch == nullptr || !app.drawing.beginDrawing(Target::canvas())) return;
-    app.drawing.fillRect(0, 0, kPictureSize, kPictureSize, app.settings.backgroundColor);
+void drawLoadedPicture(const FileContext& files, const CanvasPicture& picture) {
+    const Raster* scratch = files.images.get(kScratchImage);
+    if (scratch == nullptr || !files.drawing.beginDrawing(Target::canvas())) return;
+    files.drawing.fillRect(0, 0, kPictureSize, kPictureSize, files.backgroundColor);
     if (picture.opacity.empty()) {
-        app.drawing.blitImage(*scratch, 0, 0);
+        files.drawing.blitImage(*scratch, 0, 0);
     } else {
-        app.drawing.blendImage(*scratch, picture.opacity, 0, 0);
+        files.drawing.blendImage(*scratch, picture.opacity, 0, 0);
     }
-    app.drawing.endDrawing();
+    files.drawing.endDrawing();
 }
 
-FileDialogRequest dialogRequest(const Lumipad& app, const char* title) {
-    return {title, app.settings.fileName, std::string(kFileTypeFilter), app.settings.filterIndex};
+FileDialogRequest dialogRequest(const FileContext& files, const char* title) {
+    return {title, files.file.fileName, std::string(kFileTypeFilter), files.file.filterIndex};
 }
 
 // Whether a file or folder of that name is there; a dangling link counts, since writing
@@ -43,68 +42,68 @@ bool entryExists(const std::string& name) {
 }
 
 // Copies canvas pixels (0, 0) to (479, 479) into the scratch image; false if it cannot be made.
-bool copyCanvasToScratch(Lumipad& app) {
-    if (!app.images.create(kScratchImage, kPictureSize, kPictureSize)) return false;
-    if (!app.drawing.beginDrawing(Target::of(kScratchImage))) return false;
-    app.drawing.blitImage(app.drawing.canvasImage(), 0, 0);
-    app.drawing.endDrawing();
+bool copyCanvasToScratch(const FileContext& files) {
+    if (!files.images.create(kScratchImage, kPictureSize, kPictureSize)) return false;
+    if (!files.drawing.beginDrawing(Target::of(kScratchImage))) return false;
+    files.drawing.blitImage(files.drawing.canvasImage(), 0, 0);
+    files.drawing.endDrawing();
     return true;
 }
 
 // Loads the file named by the remembered name onto the canvas, or says why it cannot.
-void loadRememberedFile(Lumipad& app) {
+void loadRememberedFile(const FileContext& files) {
     std::optional<CanvasPicture> picture;
-    if (const Decoded decoded = loadImage(app.settings.fileName)) {
+    if (const Decoded decoded = loadImage(files.file.fileName)) {
         // Icons are the one kind of file drawn with their transparency.
         picture = toCanvasPicture(*decoded, decoded->isIcon);
     }
     if (!picture) {
-        app.ui.showMessage("Cannot load image: " + app.settings.fileName);
+        files.ui.showMessage("Cannot load image: " + files.file.fileName);
         return;
     }
-    app.images.adopt(kScratchImage, std::move(picture->colours));
-    drawLoadedPicture(app, *picture);
-    app.images.free(kScratchImage);
+    files.images.adopt(kScratchImage, std::move(picture->colours));
+    drawLoadedPicture(files, *picture);
+    files.images.free(kScratchImage);
 
-    app.deselectTools();
-    formatFromExtension(app.settings);
-    startNewHistory(app);
+    deselectTools(files.tools);
+    formatFromExtension(files.file);
+    startNewHistory(files.undo);
 }
 
 }  // namespace
 
-void loadPicture(Lumipad& app) {
-    applyDefaultFileName(app.settings);
-    app.settings.fileName = app.ui.openFileDialog(dialogRequest(app, "Load Image..."));
-    if (app.settings.fileName.empty()) return;
-    loadRememberedFile(app);
+void loadPicture(const FileContext& files) {
+    applyDefaultFileName(files.file);
+    files.file.fileName = files.ui.openFileDialog(dialogRequest(files, "Load Image..."));
+    if (files.file.fileName.empty()) return;
+    loadRememberedFile(files);
 }
 
-void loadPictureFile(Lumipad& app, const std::string& name) {
+void loadPictureFile(const FileContext& files, const std::string& name) {
     if (name.empty()) return;
     // As if the name had been chosen in the Load dialog, which remembers it whether or not it
     // loads.
-    applyDefaultFileName(app.settings);
-    app.settings.fileName = name;
-    loadRememberedFile(app);
+    applyDefaultFileName(files.file);
+    files.file.fileName = name;
+    loadRememberedFile(files);
 }
 
-void savePicture(Lumipad& app) {
-    applyDefaultFileName(app.settings);
-    std::string& name = app.settings.fileName;
-    name = app.ui.saveFileDialog(dialogRequest(app, "Save Image..."));
+void savePicture(const FileContext& files) {
+    applyDefaultFileName(files.file);
+    std::string& name = files.file.fileName;
+    name = files.ui.saveFileDialog(dialogRequest(files, "Save Image..."));
     if (name.empty()) return;
     if (extensionOf(name).empty()) name += ".png";
-    if (entryExists(name) && !app.ui.askYesNo("Overwrite this file? " + name)) return;
+    if (entryExists(name) && !files.ui.askYesNo("Overwrite this file? " + name)) return;
 
-    if (copyCanvasToScratch(app)) {
-        formatFromExtension(app.settings);
-        if (!saveImage(*app.images.get(kScratchImage), name, app.settings.saveFormat,
+    if (copyCanvasToScratch(files)) {
+        formatFromExtension(files.file);
+        if (!saveImage(*files.images.get(kScratchImage), name, files.file.saveFormat,
                        kSaveQuality)) {
-            app.ui.showMessage("Cannot save image: " + name);
+            files.ui.showMessage("Cannot save image: " + name);
         }
     }
-    app.images.free(kScratchImage);
+    files.images.free(kScratchImage);
 }
 
 }  // namespace lumipad

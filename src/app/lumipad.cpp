@@ -2,13 +2,9 @@
 
 #include <algorithm>
 
-#include "app/clear_reset.h"
 #include "app/controls.h"
 #include "app/file_names.h"
-#include "app/load_save.h"
-#include "app/pen_settings.h"
-#include "app/strokes.h"
-#include "app/undo.h"
+#include "app/images.h"
 #include "drawing/raster_ops.h"
 
 namespace lumipad {
@@ -26,60 +22,44 @@ Raster whiteSurface(const PixelRect& control) {
 }  // namespace
 
 Lumipad::Lumipad(Ui& ui, const Layout& layout)
-    : ui(ui),
-      canvas(whiteSurface(layout.controls[kCanvas])),
-      drawing(images, canvas, [&ui](const Rect& changed) { ui.showCanvas(changed); }),
-      history(images, drawing) {
-    settings.swatchSize = layout.swatchSize;
+    : ui_(ui),
+      canvas_(whiteSurface(layout.controls[kCanvas])),
+      drawing_(images_, canvas_, [&ui](const Rect& changed) { ui.showCanvas(changed); }),
+      history_(images_, drawing_) {
+    settings_.swatchSize = layout.swatchSize;
 }
 
 void Lumipad::startUp() {
-    settings.gridStep = 1;
-    settings.lineWidth = 4;
-    showSettings(*this);
+    settings_.gridStep = 1;
+    settings_.lineWidth = 4;
+    showSettings(pen_);
     setupInitialState();
 }
 
 void Lumipad::setupInitialState() {
-    useDefaultFileName(settings);
-
-    const auto swatch = static_cast<int>(settings.swatchSize);
-    const struct {
-        ImageId id;
-        int size;
-        Color color;
-    } initialImages[] = {
-        {kPenSwatchImage, swatch, settings.penColor},
-        {kBackgroundSwatchImage, swatch, settings.backgroundColor},
-        {kStrokeSnapshot, kPictureSize, settings.backgroundColor},
-    };
-    for (const auto& image : initialImages) {
-        images.create(image.id, image.size, image.size);
-        if (!drawing.beginDrawing(Target::of(image.id))) continue;
-        drawing.fillRect(0, 0, image.size, image.size, image.color);
-        drawing.endDrawing();
-    }
-    if (drawing.beginDrawing(Target::canvas())) {
-        drawing.fillRect(0, 0, kPictureSize, kPictureSize, settings.backgroundColor);
-        drawing.endDrawing();
-    }
-    resetSettings(*this);
+    useDefaultFileName(settings_.file);
+    // Created black; resetSettings paints the swatches and the picture right after.
+    const auto swatch = static_cast<int>(settings_.swatchSize);
+    images_.create(kPenSwatchImage, swatch, swatch);
+    images_.create(kBackgroundSwatchImage, swatch, swatch);
+    images_.create(kStrokeSnapshot, kPictureSize, kPictureSize);
+    resetSettings(reset_);
 }
 
 void Lumipad::dispatch(const ControlEvent& event) {
     switch (event.control) {
         case kCanvas:
-            handleCanvasEvent(*this, event.canvas);
+            handleCanvasEvent(strokes_, event.canvas);
             break;
         case kPenSwatch:
-            choosePenColor(*this);
+            choosePenColor(pen_);
             break;
         case kBackgroundSwatch:
-            chooseBackgroundColor(*this);
+            chooseBackgroundColor(pen_);
             break;
         case kWidthSlider:
         case kGridSlider:
-            readSliders(*this);
+            readSliders(pen_);
             break;
         case kBrushTool:
         case kLineTool:
@@ -87,39 +67,39 @@ void Lumipad::dispatch(const ControlEvent& event) {
         case kFrameTool:
         case kEllipseTool:
         case kFillTool:
-            selectTool(event.control);
+            selectTool(tools_, event.control);
             break;
         case kClearButton:
-            clearCanvas(*this);
+            clearCanvas(drawing_, settings_.backgroundColor, undo_);
             break;
         case kResetButton:
-            resetSettings(*this);
+            resetSettings(reset_);
             break;
         case kUndoButton:
-            runHistoryCommand(*this, HistoryCommand::Undo);
+            runHistoryCommand(undo_, HistoryCommand::Undo);
             break;
         case kRedoButton:
-            runHistoryCommand(*this, HistoryCommand::Redo);
+            runHistoryCommand(undo_, HistoryCommand::Redo);
             break;
         case kLoadButton:
-            loadPicture(*this);
+            loadPicture(files_);
             break;
         case kSaveButton:
-            savePicture(*this);
+            savePicture(files_);
             break;
         default:  // the labels and the undo counter do nothing
             break;
     }
 }
 
-void Lumipad::selectTool(std::int64_t id) {
-    for (int k = kFirstTool; k <= kLastTool; ++k) ui.setToggleState(k, k == id);
-    settings.currentTool = id;
+void Lumipad::loadPictureFile(const std::string& name) { lumipad::loadPictureFile(files_, name); }
+
+void Lumipad::pastePicture(const Picture& picture) { lumipad::pastePicture(paste_, picture); }
+
+void Lumipad::pastePictureFile(std::span<const std::uint8_t> bytes) {
+    lumipad::pastePictureFile(paste_, bytes);
 }
 
-void Lumipad::deselectTools() {
-    for (int k = kFirstTool; k <= kLastTool; ++k) ui.setToggleState(k, false);
-    settings.currentTool = 0;
-}
+void Lumipad::refusePaste(PasteRefusal why) { lumipad::refusePaste(ui_, why); }
 
 }  // namespace lumipad

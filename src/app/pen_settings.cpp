@@ -3,21 +3,21 @@
 #include <string>
 
 #include "app/controls.h"
-#include "app/lumipad.h"
+#include "app/images.h"
 
 namespace lumipad {
 
 namespace {
 
-void chooseColor(Lumipad& app, Color& setting) {
-    if (const auto chosen = app.ui.chooseColor(setting)) setting = *chosen & 0xffffff;
+void chooseColor(const PenContext& pen, Color& setting) {
+    if (const auto chosen = pen.ui.chooseColor(setting)) setting = *chosen & 0xffffff;
 }
 
-void repaintSwatch(Lumipad& app, ImageId image, Color color, int button) {
-    if (!app.drawing.beginDrawing(Target::of(image))) return;
-    app.drawing.fillRect(0, 0, app.settings.swatchSize, app.settings.swatchSize, color);
-    app.drawing.endDrawing();
-    app.ui.setButtonImage(button, *app.images.get(image));
+void repaintSwatch(const PenContext& pen, ImageId image, Color color, int button) {
+    if (!pen.drawing.beginDrawing(Target::of(image))) return;
+    pen.drawing.fillRect(0, 0, pen.swatchSize, pen.swatchSize, color);
+    pen.drawing.endDrawing();
+    pen.ui.setButtonImage(button, *pen.images.get(image));
 }
 
 }  // namespace
@@ -44,36 +44,36 @@ int positionForGridStep(std::int64_t step) {
     return 0;
 }
 
-void choosePenColor(Lumipad& app) {
-    chooseColor(app, app.settings.penColor);
-    repaintPenSwatch(app);
+void choosePenColor(const PenContext& pen) {
+    chooseColor(pen, pen.penColor);
+    repaintPenSwatch(pen);
 }
 
-void chooseBackgroundColor(Lumipad& app) {
-    chooseColor(app, app.settings.backgroundColor);
-    repaintBackgroundSwatch(app);
+void chooseBackgroundColor(const PenContext& pen) {
+    chooseColor(pen, pen.backgroundColor);
+    repaintBackgroundSwatch(pen);
 }
 
-void repaintPenSwatch(Lumipad& app) {
-    repaintSwatch(app, kPenSwatchImage, app.settings.penColor, kPenSwatch);
+void repaintPenSwatch(const PenContext& pen) {
+    repaintSwatch(pen, kPenSwatchImage, pen.penColor, kPenSwatch);
 }
 
-void repaintBackgroundSwatch(Lumipad& app) {
-    repaintSwatch(app, kBackgroundSwatchImage, app.settings.backgroundColor, kBackgroundSwatch);
+void repaintBackgroundSwatch(const PenContext& pen) {
+    repaintSwatch(pen, kBackgroundSwatchImage, pen.backgroundColor, kBackgroundSwatch);
 }
 
-void readSliders(Lumipad& app) {
-    app.settings.lineWidth = app.ui.sliderPosition(kWidthSlider);
-    app.ui.setText(kWidthLabel, std::to_string(app.settings.lineWidth));
-    app.settings.gridStep = gridStepForPosition(app.ui.sliderPosition(kGridSlider));
-    app.ui.setText(kGridLabel, std::to_string(app.settings.gridStep));
+void readSliders(const PenContext& pen) {
+    pen.lineWidth = pen.ui.sliderPosition(kWidthSlider);
+    pen.ui.setText(kWidthLabel, std::to_string(pen.lineWidth));
+    pen.gridStep = gridStepForPosition(pen.ui.sliderPosition(kGridSlider));
+    pen.ui.setText(kGridLabel, std::to_string(pen.gridStep));
 }
 
-void showSettings(Lumipad& app) {
-    app.ui.setText(kWidthLabel, std::to_string(app.settings.lineWidth));
-    app.ui.setSliderPosition(kWidthSlider, static_cast<int>(app.settings.lineWidth));
-    app.ui.setText(kGridLabel, std::to_string(app.settings.gridStep));
-    app.ui.setSliderPosition(kGridSlider, positionForGridStep(app.settings.gridStep));
+void showSettings(const PenContext& pen) {
+    pen.ui.setText(kWidthLabel, std::to_string(pen.lineWidth));
+    pen.ui.setSliderPosition(kWidthSlider, static_cast<int>(pen.lineWidth));
+    pen.ui.setText(kGridLabel, std::to_string(pen.gridStep));
+    pen.ui.setSliderPosition(kGridSlider, positionForGridStep(pen.gridStep));
 }
 
 }  // namespace lumipad

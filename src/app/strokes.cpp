@@ -5,8 +5,7 @@
 #include <cstdlib>
 
 #include "app/controls.h"
-#include "app/lumipad.h"
-#include "app/undo.h"
+#include "app/images.h"
 
 namespace lumipad {
 
@@ -14,9 +13,9 @@ namespace {
 
 // Puts the picture from before the stroke back on the open canvas. Only rows that differ from
 // it are rewritten and shown again: after the first move that is the last shape's rows.
-void restoreSnapshot(Lumipad& app) {
-    if (const Raster* snapshot = app.images.get(kStrokeSnapshot)) {
-        app.drawing.restoreImage(*snapshot, 0, 0);
+void restoreSnapshot(const StrokeContext& stroke) {
+    if (const Raster* snapshot = stroke.images.get(kStrokeSnapshot)) {
+        stroke.drawing.restoreImage(*snapshot, 0, 0);
     }
 }
 
@@ -27,124 +26,126 @@ std::int64_t brushRadius(std::int64_t w) {
     return below % 2 == 0 ? below : below + 1;
 }
 
-void brush(Lumipad& app, std::int64_t x, std::int64_t y) {
-    const std::int64_t w = app.settings.lineWidth;
+void brush(const StrokeContext& stroke, std::int64_t x, std::int64_t y) {
+    const std::int64_t w = stroke.settings.lineWidth;
     if (w >= 1 && w <= 5) {
-        app.drawing.fillRect(x, y, w, w, app.settings.penColor);
+        stroke.drawing.fillRect(x, y, w, w, stroke.settings.penColor);
     } else {
-        app.drawing.fillCircle(x, y, brushRadius(w), app.settings.penColor);
+        stroke.drawing.fillCircle(x, y, brushRadius(w), stroke.settings.penColor);
     }
 }
 
-void line(Lumipad& app, std::int64_t x, std::int64_t y) {
-    restoreSnapshot(app);
-    const Point64 start = app.settings.strokeStart;
-    const std::int64_t w = app.settings.lineWidth;
+void line(const StrokeContext& stroke, std::int64_t x, std::int64_t y) {
+    restoreSnapshot(stroke);
+    const Point64 start = stroke.strokeStart;
+    const std::int64_t w = stroke.settings.lineWidth;
     if (w < 2) {
-        app.drawing.drawLine(start.x, start.y, x, y, app.settings.penColor);
+        stroke.drawing.drawLine(start.x, start.y, x, y, stroke.settings.penColor);
     } else {
-        app.drawing.drawThickLine(start.x, start.y, x, y, w, app.settings.penColor);
+        stroke.drawing.drawThickLine(start.x, start.y, x, y, w, stroke.settings.penColor);
     }
 }
 
 // The box's signed size; with Ctrl both sides take the larger signed value.
-Point64 boxSize(const Lumipad& app, std::int64_t x, std::int64_t y, bool ctrl) {
-    Point64 d{x - app.settings.strokeStart.x, y - app.settings.strokeStart.y};
+Point64 boxSize(const StrokeContext& stroke, std::int64_t x, std::int64_t y, bool ctrl) {
+    Point64 d{x - stroke.strokeStart.x, y - stroke.strokeStart.y};
     if (ctrl) d.x = d.y = std::max(d.x, d.y);
     return d;
 }
 
-void box(Lumipad& app, std::int64_t x, std::int64_t y, bool ctrl) {
-    restoreSnapshot(app);
-    const Point64 s = app.settings.strokeStart;
-    const Point64 d = boxSize(app, x, y, ctrl);
-    app.drawing.fillRect(s.x, s.y, d.x, d.y, app.settings.penColor);
+void box(const StrokeContext& stroke, std::int64_t x, std::int64_t y, bool ctrl) {
+    restoreSnapshot(stroke);
+    const Point64 s = stroke.strokeStart;
+    const Point64 d = boxSize(stroke, x, y, ctrl);
+    stroke.drawing.fillRect(s.x, s.y, d.x, d.y, stroke.settings.penColor);
 }
 
-void frame(Lumipad& app, std::int64_t x, std::int64_t y, bool ctrl) {
-    restoreSnapshot(app);
-    const Point64 s = app.settings.strokeStart;
-    const Point64 d = boxSize(app, x, y, ctrl);
-    const std::int64_t w = app.settings.lineWidth;
-    const Color pen = app.settings.penColor;
+void frame(const StrokeContext& stroke, std::int64_t x, std::int64_t y, bool ctrl) {
+    restoreSnapshot(stroke);
+    const Point64 s = stroke.strokeStart;
+    const Point64 d = boxSize(stroke, x, y, ctrl);
+    const std::int64_t w = stroke.settings.lineWidth;
+    const Color pen = stroke.settings.penColor;
     // Top, left, bottom, right. With a negative size a bar reaches back from its anchor, so a
     // frame drawn up or left has its bars outside the rectangle and open corners.
-    app.drawing.fillRect(s.x, s.y, d.x, w, pen);
-    app.drawing.fillRect(s.x, s.y, w, d.y, pen);
-    app.drawing.fillRect(s.x, s.y + d.y - w, d.x, w, pen);
-    app.drawing.fillRect(s.x + d.x - w, s.y, w, d.y, pen);
+    stroke.drawing.fillRect(s.x, s.y, d.x, w, pen);
+    stroke.drawing.fillRect(s.x, s.y, w, d.y, pen);
+    stroke.drawing.fillRect(s.x, s.y + d.y - w, d.x, w, pen);
+    stroke.drawing.fillRect(s.x + d.x - w, s.y, w, d.y, pen);
 }
 
-void ellipse(Lumipad& app, std::int64_t x, std::int64_t y, bool ctrl) {
-    restoreSnapshot(app);
-    const Point64 s = app.settings.strokeStart;
+void ellipse(const StrokeContext& stroke, std::int64_t x, std::int64_t y, bool ctrl) {
+    restoreSnapshot(stroke);
+    const Point64 s = stroke.strokeStart;
     const std::int64_t rx = std::abs(x - s.x);
     const std::int64_t ry = ctrl ? rx : std::abs(y - s.y);
-    app.drawing.fillEllipse(s.x, s.y, rx, ry, app.settings.penColor);
+    stroke.drawing.fillEllipse(s.x, s.y, rx, ry, stroke.settings.penColor);
 }
 
 }  // namespace
 
-void handleCanvasEvent(Lumipad& app, const CanvasEvent& event) {
+void handleCanvasEvent(const StrokeContext& stroke, const CanvasEvent& event) {
     std::int64_t x = event.x;
     std::int64_t y = event.y;
-    if (app.settings.gridStep > 1) {
-        x = snapToGrid(x, app.settings.gridStep);
-        y = snapToGrid(y, app.settings.gridStep);
+    if (stroke.settings.gridStep > 1) {
+        x = snapToGrid(x, stroke.settings.gridStep);
+        y = snapToGrid(y, stroke.settings.gridStep);
     }
     switch (event.kind) {
         case CanvasEventKind::Press:
             // The snapshot is taken whatever the tool, before the stroke's start moves.
-            if (app.drawing.beginDrawing(Target::of(kStrokeSnapshot))) {
-                app.drawing.blitImage(app.drawing.canvasImage(), 0, 0);
-                app.drawing.endDrawing();
+            if (stroke.drawing.beginDrawing(Target::of(kStrokeSnapshot))) {
+                stroke.drawing.blitImage(stroke.drawing.canvasImage(), 0, 0);
+                stroke.drawing.endDrawing();
             }
-            app.settings.strokeStart = {x, y};
-            applyTool(app, x, y, event);
+            stroke.strokeStart = {x, y};
+            applyTool(stroke, x, y, event);
             break;
         case CanvasEventKind::Move:
-            if ((event.buttons & kLeftButton) != 0) applyTool(app, x, y, event);
+            if ((event.buttons & kLeftButton) != 0) applyTool(stroke, x, y, event);
             break;
         case CanvasEventKind::Release:
-            applyTool(app, x, y, event);
-            if (app.settings.currentTool != 0) runHistoryCommand(app, HistoryCommand::Save);
+            applyTool(stroke, x, y, event);
+            if (stroke.settings.currentTool != 0)
+                runHistoryCommand(stroke.undo, HistoryCommand::Save);
             break;
         case CanvasEventKind::Other:
             break;
     }
 }
 
-void applyTool(Lumipad& app, std::int64_t x, std::int64_t y, const CanvasEvent& event) {
+void applyTool(const StrokeContext& stroke, std::int64_t x, std::int64_t y,
+               const CanvasEvent& event) {
     // One drawing pair for the whole event: the window never shows the restored snapshot
     // without the shape drawn over it.
-    if (!app.drawing.beginDrawing(Target::canvas())) return;
+    if (!stroke.drawing.beginDrawing(Target::canvas())) return;
     const bool pressOrMove =
         event.kind == CanvasEventKind::Press || event.kind == CanvasEventKind::Move;
-    switch (app.settings.currentTool) {
+    switch (stroke.settings.currentTool) {
         case kBrushTool:
-            if (pressOrMove) brush(app, x, y);
+            if (pressOrMove) brush(stroke, x, y);
             break;
         case kLineTool:
-            line(app, x, y);
+            line(stroke, x, y);
             break;
         case kBoxTool:
-            box(app, x, y, event.ctrl);
+            box(stroke, x, y, event.ctrl);
             break;
         case kFrameTool:
-            frame(app, x, y, event.ctrl);
+            frame(stroke, x, y, event.ctrl);
             break;
         case kEllipseTool:
-            ellipse(app, x, y, event.ctrl);
+            ellipse(stroke, x, y, event.ctrl);
             break;
         case kFillTool:
             if (event.kind == CanvasEventKind::Press) {
-                app.drawing.floodFill(x, y, app.settings.penColor);
+                stroke.drawing.floodFill(x, y, stroke.settings.penColor);
             }
             break;
         default:
             break;
     }
-    app.drawing.endDrawing();
+    stroke.drawing.endDrawing();
 }
 
 std::int64_t snapToGrid(std::int64_t v, std::int64_t g) {

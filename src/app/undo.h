@@ -1,24 +1,22 @@
 // Undo, Redo and the undo counter: the program's side of the history.
 #pragma once
 
-#include <optional>
-#include <string_view>
-
+#include "app/ui.h"
 #include "history/history.h"
 
 namespace lumipad {
 
-class Lumipad;
+// What a history command touches: the history, and the window for the counter that shows its
+// index.
+struct UndoContext {
+    History& history;
+    Ui& ui;
+};
 
-// "UNDO", "REDO", "SAVE", "SET0" or "RESET", in any case; nullopt for any other word.
-std::optional<HistoryCommand> historyCommandFromWord(std::string_view word);
-
-// Runs the command and shows the new number of undo steps on the counter. A word that names no
-// command only refreshes the counter.
-void runHistoryCommand(Lumipad& app, HistoryCommand command);
-void runHistoryCommand(Lumipad& app, std::string_view word);
+// Runs the command and shows the new number of undo steps on the counter.
+void runHistoryCommand(const UndoContext& undo, HistoryCommand command);
 
 // Forgets every state and records the canvas as the first: after Clear, Reset and a load.
-void startNewHistory(Lumipad& app);
+void startNewHistory(const UndoContext& undo);
 
 }  // namespace lumipad

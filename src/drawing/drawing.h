@@ -32,7 +32,6 @@ class Drawing {
     bool beginDrawing(Target target);
     // Closes the open target; on the canvas the window shows the new pixels at once.
     void endDrawing();
-    bool isOpen() const { return open_ != nullptr; }
 
     // The raster operations of raster_ops.h on the open target; nothing when none is open.
     void fillRect(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height,

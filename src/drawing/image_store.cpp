@@ -66,14 +66,6 @@ bool ImageStore::adopt(ImageId fixedNumber, Raster&& raster) {
     return true;
 }
 
-ImageId ImageStore::createHandle(int width, int height) {
-    if (width <= 0 || height <= 0) return kNullImage;
-    if (gate_ && !gate_(width, height)) return kNullImage;
-    const ImageId id = nextHandle_++;
-    images_.emplace(id, make(width, height));
-    return id;
-}
-
 ImageId ImageStore::createHandleCopy(int width, int height, const Raster& source) {
     if (width <= 0 || height <= 0) return kNullImage;
     if (gate_ && !gate_(width, height)) return kNullImage;

@@ -1,4 +1,5 @@
 // The image facility: images under the fixed numbers 0 to 3, and images handed out as handles.
+// What each fixed number holds is up to the program that uses it.
 #pragma once
 
 #include <cstdint>
@@ -12,10 +13,6 @@ namespace lumipad {
 
 using ImageId = std::int64_t;
 
-constexpr ImageId kStrokeSnapshot = 0;
-constexpr ImageId kPenSwatchImage = 1;
-constexpr ImageId kBackgroundSwatchImage = 2;
-constexpr ImageId kScratchImage = 3;
 constexpr ImageId kFixedImageCount = 4;
 // Never a fixed number and never handed out: "no image".
 constexpr ImageId kNullImage = -1;
@@ -29,10 +26,9 @@ class ImageStore {
     bool create(ImageId fixedNumber, int width, int height);
     // Puts an existing raster under a fixed number (a decoded picture, say).
     bool adopt(ImageId fixedNumber, Raster&& raster);
-    // Creates a black image and hands back its handle, or kNullImage on failure.
-    ImageId createHandle(int width, int height);
-    // The same, with `source` drawn into it at (0, 0): one pass over the memory instead of a
-    // black fill followed by a copy.
+    // Creates an image with `source` drawn into it at (0, 0), black where the source does not
+    // reach, and hands back its handle, or kNullImage on failure. One pass over the memory
+    // instead of a black fill followed by a copy.
     ImageId createHandleCopy(int width, int height, const Raster& source);
 
     bool exists(ImageId id) const;

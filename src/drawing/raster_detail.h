@@ -42,17 +42,24 @@ inline Interval clipInclusive(std::int64_t first, std::int64_t last, int size) {
             static_cast<int>(std::min<std::int64_t>(last, size - 1)) + 1};
 }
 
-// Writes one colour over runs of a row. The colour is laid out once as a repeating pattern, so
-// a run is a few block copies rather than a store per byte.
+// The colour's three bytes, in pixel order, repeated to fill `Bytes` (a multiple of 3): runs of
+// pixels are then painted or compared a block at a time instead of a byte at a time.
+template <std::size_t Bytes>
+std::array<std::uint8_t, Bytes> colorPattern(Color color) {
+    static_assert(Bytes % 3 == 0);
+    std::array<std::uint8_t, Bytes> pattern{};
+    for (std::size_t i = 0; i < Bytes; i += 3) {
+        pattern[i] = static_cast<std::uint8_t>(red(color));
+        pattern[i + 1] = static_cast<std::uint8_t>(green(color));
+        pattern[i + 2] = static_cast<std::uint8_t>(blue(color));
+    }
+    return pattern;
+}
+
+// Writes one colour over runs of a row, a few block copies of its pattern per run.
 class SpanPainter {
   public:
-    explicit SpanPainter(Color color) {
-        for (std::size_t i = 0; i < pattern_.size(); i += 3) {
-            pattern_[i] = static_cast<std::uint8_t>(red(color));
-            pattern_[i + 1] = static_cast<std::uint8_t>(green(color));
-            pattern_[i + 2] = static_cast<std::uint8_t>(blue(color));
-        }
-    }
+    explicit SpanPainter(Color color) : pattern_(colorPattern<3 * 64>(color)) {}
 
     // Pixels [x0, x1) of the row; the caller has clipped them.
     void fill(std::uint8_t* row, int x0, int x1) const {
@@ -77,7 +84,7 @@ class SpanPainter {
     }
 
   private:
-    std::array<std::uint8_t, 3 * 64> pattern_{};
+    std::array<std::uint8_t, 3 * 64> pattern_;
 };
 
 struct Segment {

@@ -38,13 +38,8 @@ Rect fillBlock(Raster& target, Interval cols, Interval rows, Color color) {
 class ColorMatcher {
   public:
     explicit ColorMatcher(Color color) {
-        std::uint8_t pattern[24];
-        for (int i = 0; i < 24; i += 3) {
-            pattern[i] = static_cast<std::uint8_t>(red(color));
-            pattern[i + 1] = static_cast<std::uint8_t>(green(color));
-            pattern[i + 2] = static_cast<std::uint8_t>(blue(color));
-        }
-        std::memcpy(words_, pattern, sizeof pattern);
+        const auto pattern = detail::colorPattern<sizeof words_>(color);
+        std::memcpy(words_, pattern.data(), sizeof words_);
     }
 
     bool at(const std::uint8_t* row, int x) const {

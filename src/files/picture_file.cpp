@@ -30,6 +30,10 @@ Decoded decodeImage(std::span<const std::uint8_t> bytes, const DecodeLimits& lim
     return decodeImage(ByteSource::inMemory(bytes), limits);
 }
 
+bool pictureSizeAllowed(std::int64_t width, std::int64_t height, const DecodeLimits& limits) {
+    return withinLimits(width, height, limits);
+}
+
 Decoded loadImage(const std::string& path, const DecodeLimits& limits) {
     const auto file = ByteSource::openFile(path);
     if (!file) return DecodeError::CannotRead;

@@ -20,6 +20,9 @@ namespace lumipad {
 Decoded loadImage(const std::string& path, const DecodeLimits& limits = {});
 Decoded decodeImage(const ByteSource& file, const DecodeLimits& limits = {});
 Decoded decodeImage(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {});
+// Whether a picture of this size may be decoded at all within `limits`: the check a decoder
+// makes from a header, before any pixels exist.
+bool pictureSizeAllowed(std::int64_t width, std::int64_t height, const DecodeLimits& limits = {});
 
 // A complete file in memory; nullopt when the library fails or the raster is empty.
 std::optional<Bytes> encodeImage(const Raster& picture, SaveFormat format, int quality);

@@ -16,16 +16,20 @@
 #include "app/bmp_bytes.h"
 #include "app/controls.h"
 #include "app/file_names.h"
+#include "app/images.h"
 #include "app/layout.h"
 #include "app/load_save.h"
 #include "app/lumipad.h"
 #include "app/undo.h"
 #include "fake_ui.h"
 #include "files/picture_file.h"
+#include "lumipad_access.h"
 #include "temp_dir.h"
 
 namespace lumipad {
 namespace {
+
+using test::inside;
 
 namespace fs = std::filesystem;
 using test::bmpBytes;
@@ -58,10 +62,10 @@ struct Session {
     std::string at(const std::string& name) const { return dir / name; }
     void paint(const PixelAt& pixel) {
         for (int y = 0; y < kPictureSize; ++y) {
-            for (int x = 0; x < kPictureSize; ++x) app.canvas.setPixel(x, y, pixel(x, y));
+            for (int x = 0; x < kPictureSize; ++x) inside(app).canvas.setPixel(x, y, pixel(x, y));
         }
     }
-    bool scratchFreed() const { return !app.images.exists(kScratchImage); }
+    bool scratchFreed() const { return !inside(app).images.exists(kScratchImage); }
 
     TempDir dir;
     FakeUi ui;
@@ -196,12 +200,12 @@ TEST(LoadSave, TheExtensionOfTheNameDecidesFormatAndFilterEntry) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(extensionOf(c.name), c.extension);
         Session s;
-        s.app.settings.saveFormat = SaveFormat::Bmp;  // overwritten whatever the name
-        s.app.settings.filterIndex = 2;
-        s.app.settings.fileName = c.name;
-        formatFromExtension(s.app.settings);
-        EXPECT_EQ(s.app.settings.saveFormat, c.format);
-        EXPECT_EQ(s.app.settings.filterIndex, c.filterIndex);
+        inside(s.app).settings.file.saveFormat = SaveFormat::Bmp;  // overwritten whatever the name
+        inside(s.app).settings.file.filterIndex = 2;
+        inside(s.app).settings.file.fileName = c.name;
+        formatFromExtension(inside(s.app).settings.file);
+        EXPECT_EQ(inside(s.app).settings.file.saveFormat, c.format);
+        EXPECT_EQ(inside(s.app).settings.file.filterIndex, c.filterIndex);
     }
 }
 
@@ -337,17 +341,17 @@ TEST(LoadSave, NameFormatAndFilterEntryFollowEveryDialog) {
         const auto in = [&s](const std::string& name) {
             return name.empty() || name == "Lumipad.png" ? name : s.at(name);
         };
-        s.app.settings.fileName = in(c.before.name);
-        s.app.settings.saveFormat = c.before.format;
-        s.app.settings.filterIndex = c.before.filterIndex;
+        inside(s.app).settings.file.fileName = in(c.before.name);
+        inside(s.app).settings.file.saveFormat = c.before.format;
+        inside(s.app).settings.file.filterIndex = c.before.filterIndex;
 
         if (c.act == Act::Load) {
             s.load(in(c.answer));
         } else {
             if (c.act == Act::SaveWithoutScratch)
-                s.app.images.setCreateGate([](int, int) { return false; });
+                inside(s.app).images.setCreateGate([](int, int) { return false; });
             s.save(in(c.answer), c.overwrite);
-            s.app.images.setCreateGate(nullptr);
+            inside(s.app).images.setCreateGate(nullptr);
         }
         const FileDialogRequest& request =
             c.act == Act::Load ? s.ui.openRequests.back() : s.ui.saveRequests.back();
@@ -356,9 +360,9 @@ TEST(LoadSave, NameFormatAndFilterEntryFollowEveryDialog) {
         EXPECT_EQ(request.filter, kFileTypeFilter);
         EXPECT_EQ(request.filterIndex, c.proposedFilter);
 
-        EXPECT_EQ(s.app.settings.fileName, in(c.after.name));
-        EXPECT_EQ(s.app.settings.saveFormat, c.after.format);
-        EXPECT_EQ(s.app.settings.filterIndex, c.after.filterIndex);
+        EXPECT_EQ(inside(s.app).settings.file.fileName, in(c.after.name));
+        EXPECT_EQ(inside(s.app).settings.file.saveFormat, c.after.format);
+        EXPECT_EQ(inside(s.app).settings.file.filterIndex, c.after.filterIndex);
         EXPECT_EQ(s.ui.questions.size(), c.overwrite ? 1u : 0u);
         ASSERT_EQ(s.ui.messages.size(), *c.message == '\0' ? 0u : 1u);
         if (*c.message != '\0') {
@@ -391,15 +395,15 @@ TEST(LoadSave, TheWrittenFormatFollowsTheTypedNameNotTheFilterEntry) {
         SCOPED_TRACE(c.typed);
         Session s;
         s.paint(pattern);
-        s.app.settings.fileName = s.at(c.preselectedBy);
-        formatFromExtension(s.app.settings);
+        inside(s.app).settings.file.fileName = s.at(c.preselectedBy);
+        formatFromExtension(inside(s.app).settings.file);
         s.save(s.at(c.typed));
 
         EXPECT_EQ(s.ui.saveRequests.back().filterIndex, c.preselected);
         EXPECT_TRUE(s.ui.questions.empty());
         EXPECT_TRUE(s.ui.messages.empty());
-        EXPECT_EQ(s.app.settings.fileName, s.at(c.written));
-        EXPECT_EQ(s.app.settings.filterIndex, c.nextFilter);
+        EXPECT_EQ(inside(s.app).settings.file.fileName, s.at(c.written));
+        EXPECT_EQ(inside(s.app).settings.file.filterIndex, c.nextFilter);
         EXPECT_EQ(kindOf(s.at(c.written)), c.kind);
         // Nothing but the one file.
         EXPECT_EQ(std::distance(fs::directory_iterator(s.dir.path()), fs::directory_iterator()), 1);
@@ -495,7 +499,7 @@ TEST(LoadSave, AnExistingEntryIsOverwrittenOnlyAfterYes) {
         EXPECT_EQ(kindOf(asked), c.after);
         // Stopped by No: the format and filter entry stay those of the previous name.
         if (c.answer == false) {
-            EXPECT_EQ(s.app.settings.filterIndex, 0);
+            EXPECT_EQ(inside(s.app).settings.file.filterIndex, 0);
         }
         EXPECT_TRUE(s.scratchFreed());
 
@@ -540,28 +544,28 @@ TEST(LoadSave, AFailedLoadChangesNothingButTheName) {
         // Some history, a tool and a picture that must all survive.
         s.app.dispatch({kBoxTool, {}});
         s.paint(pattern);
-        runHistoryCommand(s.app, HistoryCommand::Save);
-        runHistoryCommand(s.app, HistoryCommand::Save);
-        s.app.settings.fileName = s.at("before.jpg");
-        formatFromExtension(s.app.settings);
-        const Raster canvas = s.app.canvas;
+        runHistoryCommand(inside(s.app).undo, HistoryCommand::Save);
+        runHistoryCommand(inside(s.app).undo, HistoryCommand::Save);
+        inside(s.app).settings.file.fileName = s.at("before.jpg");
+        formatFromExtension(inside(s.app).settings.file);
+        const Raster canvas = s.app.canvas();
         const auto toggles = s.ui.toggles;
-        const ImageId slots[] = {s.app.history.slot(0), s.app.history.slot(1),
-                                 s.app.history.slot(2)};
+        const ImageId slots[] = {inside(s.app).history.slot(0), inside(s.app).history.slot(1),
+                                 inside(s.app).history.slot(2)};
 
         c.make(s.at(c.name));
         s.load(s.at(c.name));
 
         EXPECT_EQ(s.ui.messages, std::vector<std::string>{"Cannot load image: " + s.at(c.name)});
-        EXPECT_EQ(s.app.settings.fileName, s.at(c.name));
-        EXPECT_EQ(s.app.settings.saveFormat, SaveFormat::Jpeg);
-        EXPECT_EQ(s.app.settings.filterIndex, 1);
-        EXPECT_EQ(mismatch(s.app.canvas, [&](int x, int y) { return canvas.pixel(x, y); }), "");
-        EXPECT_EQ(s.app.settings.currentTool, kBoxTool);
+        EXPECT_EQ(inside(s.app).settings.file.fileName, s.at(c.name));
+        EXPECT_EQ(inside(s.app).settings.file.saveFormat, SaveFormat::Jpeg);
+        EXPECT_EQ(inside(s.app).settings.file.filterIndex, 1);
+        EXPECT_EQ(mismatch(s.app.canvas(), [&](int x, int y) { return canvas.pixel(x, y); }), "");
+        EXPECT_EQ(inside(s.app).settings.currentTool, kBoxTool);
         EXPECT_EQ(s.ui.toggles, toggles);
-        EXPECT_EQ(s.app.history.index(), 2);
+        EXPECT_EQ(inside(s.app).history.index(), 2);
         EXPECT_EQ(s.ui.text(kUndoCounter), "2");
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(s.app.history.slot(i), slots[i]) << i;
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(inside(s.app).history.slot(i), slots[i]) << i;
         EXPECT_TRUE(s.scratchFreed());
 
         // The next dialog proposes the name that failed.
@@ -616,14 +620,14 @@ TEST(LoadSave, ALoadedPictureCoversTheTopLeftOfTheBackgroundUnscaled) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Session s;
-        s.app.settings.backgroundColor = c.background;
+        inside(s.app).settings.backgroundColor = c.background;
         c.make(s.at(c.name));
         s.load(s.at(c.name));
 
         EXPECT_TRUE(s.ui.messages.empty());
-        EXPECT_EQ(mismatch(s.app.canvas, c.expected), "");
-        EXPECT_EQ(s.app.settings.fileName, s.at(c.name));
-        EXPECT_EQ(s.app.settings.saveFormat, c.format);
+        EXPECT_EQ(mismatch(s.app.canvas(), c.expected), "");
+        EXPECT_EQ(inside(s.app).settings.file.fileName, s.at(c.name));
+        EXPECT_EQ(inside(s.app).settings.file.saveFormat, c.format);
         EXPECT_TRUE(s.scratchFreed());
     }
 }
@@ -632,27 +636,27 @@ TEST(LoadSave, AfterALoadNoToolIsSelectedAndTheHistoryStartsFromThePicture) {
     Session s;
     writeBmp(s.at("tiles.bmp"), 8, 8, pattern);
     s.app.dispatch({kBoxTool, {}});
-    runHistoryCommand(s.app, HistoryCommand::Save);
-    runHistoryCommand(s.app, HistoryCommand::Save);
-    runHistoryCommand(s.app, HistoryCommand::Undo);  // leaves a redo tail too
+    runHistoryCommand(inside(s.app).undo, HistoryCommand::Save);
+    runHistoryCommand(inside(s.app).undo, HistoryCommand::Save);
+    runHistoryCommand(inside(s.app).undo, HistoryCommand::Undo);  // leaves a redo tail too
 
     s.load(s.at("tiles.bmp"));
-    const Raster loaded = s.app.canvas;
+    const Raster loaded = s.app.canvas();
     const PixelAt same = [&](int x, int y) { return loaded.pixel(x, y); };
     ASSERT_EQ(loaded.pixel(7, 7), pattern(7, 7));
 
-    EXPECT_EQ(s.app.settings.currentTool, 0);
+    EXPECT_EQ(inside(s.app).settings.currentTool, 0);
     for (int tool = kFirstTool; tool <= kLastTool; ++tool) EXPECT_FALSE(s.ui.toggle(tool));
     EXPECT_EQ(s.ui.text(kUndoCounter), "0");
-    EXPECT_EQ(s.app.history.index(), 0);
-    ASSERT_TRUE(s.app.images.exists(s.app.history.slot(0)));
-    EXPECT_EQ(mismatch(*s.app.images.get(s.app.history.slot(0)), same), "");
-    for (int i = 1; i < 3; ++i) EXPECT_EQ(s.app.history.slot(i), kNullImage) << i;
+    EXPECT_EQ(inside(s.app).history.index(), 0);
+    ASSERT_TRUE(inside(s.app).images.exists(inside(s.app).history.slot(0)));
+    EXPECT_EQ(mismatch(*inside(s.app).images.get(inside(s.app).history.slot(0)), same), "");
+    for (int i = 1; i < 3; ++i) EXPECT_EQ(inside(s.app).history.slot(i), kNullImage) << i;
 
     s.app.dispatch({kUndoButton, {}});
     s.app.dispatch({kRedoButton, {}});
     EXPECT_EQ(s.ui.text(kUndoCounter), "0");
-    EXPECT_EQ(mismatch(s.app.canvas, same), "");
+    EXPECT_EQ(mismatch(s.app.canvas(), same), "");
 }
 
 TEST(LoadSave, ANamedFileLoadsExactlyAsWhenChosenInTheDialog) {
@@ -673,21 +677,24 @@ TEST(LoadSave, ANamedFileLoadsExactlyAsWhenChosenInTheDialog) {
         for (Session* s : {&byDialog, &byName}) {
             s->app.dispatch({kBoxTool, {}});
             s->paint(pattern);
-            runHistoryCommand(s->app, HistoryCommand::Save);
+            runHistoryCommand(inside(s->app).undo, HistoryCommand::Save);
             // A cancelled dialog leaves no name: the defaults come back before the new one.
             s->save("");
             c.make(s->at(c.name));
         }
         byDialog.load(byDialog.at(c.name));
-        loadPictureFile(byName.app, byName.at(c.name));
+        byName.app.loadPictureFile(byName.at(c.name));
 
-        const Raster& expected = byDialog.app.canvas;
-        EXPECT_EQ(mismatch(byName.app.canvas, [&](int x, int y) { return expected.pixel(x, y); }),
+        const Raster& expected = byDialog.app.canvas();
+        EXPECT_EQ(mismatch(byName.app.canvas(), [&](int x, int y) { return expected.pixel(x, y); }),
                   "");
-        EXPECT_EQ(byName.app.settings.fileName, byName.at(c.name));
-        EXPECT_EQ(byName.app.settings.saveFormat, byDialog.app.settings.saveFormat);
-        EXPECT_EQ(byName.app.settings.filterIndex, byDialog.app.settings.filterIndex);
-        EXPECT_EQ(byName.app.settings.currentTool, byDialog.app.settings.currentTool);
+        EXPECT_EQ(inside(byName.app).settings.file.fileName, byName.at(c.name));
+        EXPECT_EQ(inside(byName.app).settings.file.saveFormat,
+                  inside(byDialog.app).settings.file.saveFormat);
+        EXPECT_EQ(inside(byName.app).settings.file.filterIndex,
+                  inside(byDialog.app).settings.file.filterIndex);
+        EXPECT_EQ(inside(byName.app).settings.currentTool,
+                  inside(byDialog.app).settings.currentTool);
         EXPECT_EQ(byName.ui.toggles, byDialog.ui.toggles);
         EXPECT_EQ(byName.ui.text(kUndoCounter), byDialog.ui.text(kUndoCounter));
         ASSERT_EQ(byName.ui.messages.size(), byDialog.ui.messages.size());
@@ -699,19 +706,19 @@ TEST(LoadSave, ANamedFileLoadsExactlyAsWhenChosenInTheDialog) {
     }
 
     Session s;
-    loadPictureFile(s.app, "");
-    EXPECT_EQ(s.app.settings.fileName, "Lumipad.png");
+    s.app.loadPictureFile("");
+    EXPECT_EQ(inside(s.app).settings.file.fileName, "Lumipad.png");
     EXPECT_TRUE(s.ui.messages.empty());
 }
 
 TEST(LoadSave, OnAScaledCanvasOnlyThePictureSquareIsLoadedAndSaved) {
     Session s(144);
     // The control is 720 pixels square; the surface only as large as the picture.
-    ASSERT_EQ(s.app.canvas.width(), kPictureSize);
-    ASSERT_EQ(s.app.canvas.height(), kPictureSize);
+    ASSERT_EQ(s.app.canvas().width(), kPictureSize);
+    ASSERT_EQ(s.app.canvas().height(), kPictureSize);
     writeBmp(s.at("big.bmp"), 1000, 1000, pattern);
     s.load(s.at("big.bmp"));
-    EXPECT_EQ(mismatch(s.app.canvas, pattern), "");
+    EXPECT_EQ(mismatch(s.app.canvas(), pattern), "");
 
     s.save(s.at("copy.bmp"));
     const std::optional<Raster> saved = readBmp24(readBytes(s.at("copy.bmp")));

@@ -6,15 +6,19 @@
 #include <vector>
 
 #include "app/controls.h"
+#include "app/images.h"
 #include "app/layout.h"
 #include "app/lumipad.h"
 #include "app/pen_settings.h"
 #include "app/title.h"
 #include "app/undo.h"
 #include "fake_ui.h"
+#include "lumipad_access.h"
 
 namespace lumipad {
 namespace {
+
+using test::inside;
 
 using test::FakeUi;
 
@@ -29,7 +33,7 @@ struct Started {
     bool canvasIs(Color color) const {
         for (int y = 0; y < kPictureSize; ++y) {
             for (int x = 0; x < kPictureSize; ++x) {
-                if (app.canvas.pixel(x, y) != color) return false;
+                if (app.canvas().pixel(x, y) != color) return false;
             }
         }
         return true;
@@ -40,8 +44,8 @@ struct Started {
 TEST(Lumipad, StartsBlackWithWhitePenWidthFourNoRasterAndOneHistoryState) {
     Started s;
     EXPECT_TRUE(s.canvasIs(kBlack));
-    EXPECT_EQ(s.app.settings.penColor, kWhite);
-    EXPECT_EQ(s.app.settings.backgroundColor, kBlack);
+    EXPECT_EQ(inside(s.app).settings.penColor, kWhite);
+    EXPECT_EQ(inside(s.app).settings.backgroundColor, kBlack);
     EXPECT_EQ(s.swatch(kPenSwatch), kWhite);
     EXPECT_EQ(s.swatch(kBackgroundSwatch), kBlack);
     EXPECT_EQ(s.ui.buttonImages.at(kPenSwatch).width(), 26);
@@ -50,13 +54,13 @@ TEST(Lumipad, StartsBlackWithWhitePenWidthFourNoRasterAndOneHistoryState) {
     EXPECT_EQ(s.ui.sliders[kWidthSlider], 4);
     EXPECT_EQ(s.ui.sliders[kGridSlider], 0);
     EXPECT_EQ(s.ui.text(kUndoCounter), "0");
-    EXPECT_EQ(s.app.settings.currentTool, kBrushTool);
+    EXPECT_EQ(inside(s.app).settings.currentTool, kBrushTool);
     for (int tool = kFirstTool; tool <= kLastTool; ++tool) EXPECT_FALSE(s.ui.toggle(tool));
-    EXPECT_EQ(s.app.settings.fileName, "Lumipad.png");
-    EXPECT_EQ(s.app.history.index(), 0);
-    ASSERT_TRUE(s.app.images.exists(s.app.history.slot(0)));
-    EXPECT_EQ(s.app.images.get(s.app.history.slot(0))->pixel(479, 479), kBlack);
-    EXPECT_EQ(s.app.images.get(kStrokeSnapshot)->width(), 480);
+    EXPECT_EQ(inside(s.app).settings.file.fileName, "Lumipad.png");
+    EXPECT_EQ(inside(s.app).history.index(), 0);
+    ASSERT_TRUE(inside(s.app).images.exists(inside(s.app).history.slot(0)));
+    EXPECT_EQ(inside(s.app).images.get(inside(s.app).history.slot(0))->pixel(479, 479), kBlack);
+    EXPECT_EQ(inside(s.app).images.get(kStrokeSnapshot)->width(), 480);
 }
 
 TEST(Lumipad, SwatchSizeFollowsTheHorizontalDpi) {
@@ -64,7 +68,7 @@ TEST(Lumipad, SwatchSizeFollowsTheHorizontalDpi) {
         FakeUi ui;
         Lumipad app(ui, computeLayout({dpi, 96}));
         app.startUp();
-        EXPECT_EQ(app.settings.swatchSize, size) << dpi;
+        EXPECT_EQ(inside(app).settings.swatchSize, size) << dpi;
         EXPECT_EQ(ui.buttonImages.at(kPenSwatch).width(), size) << dpi;
     }
 }
@@ -77,13 +81,13 @@ TEST(Lumipad, ToolButtonsFollowSelectTool) {
     } steps[] = {{kLineTool, kLineTool}, {kLineTool, kLineTool}, {kBoxTool, kBoxTool}};
     for (const auto& step : steps) {
         s.app.dispatch({step.click, {}});
-        EXPECT_EQ(s.app.settings.currentTool, step.tool);
+        EXPECT_EQ(inside(s.app).settings.currentTool, step.tool);
         for (int tool = kFirstTool; tool <= kLastTool; ++tool) {
             EXPECT_EQ(s.ui.toggle(tool), tool == step.tool) << tool;
         }
     }
-    s.app.deselectTools();
-    EXPECT_EQ(s.app.settings.currentTool, 0);
+    deselectTools(inside(s.app).tools);
+    EXPECT_EQ(inside(s.app).settings.currentTool, 0);
     for (int tool = kFirstTool; tool <= kLastTool; ++tool) EXPECT_FALSE(s.ui.toggle(tool));
 }
 
@@ -97,7 +101,7 @@ TEST(Lumipad, ControlsThatDoNothingChangeNothing) {
         EXPECT_EQ(s.ui.toggles, toggles) << control;
         EXPECT_EQ(s.ui.texts, texts) << control;
         EXPECT_TRUE(s.canvasIs(kBlack));
-        EXPECT_EQ(s.app.settings.currentTool, kBoxTool);
+        EXPECT_EQ(inside(s.app).settings.currentTool, kBoxTool);
     }
 }
 
@@ -108,9 +112,9 @@ TEST(Lumipad, SwatchesOpenTheColourChooserOnTheirColour) {
     s.app.dispatch({kPenSwatch, {}});  // cancelled: the colour stays
     s.app.dispatch({kBackgroundSwatch, {}});
     EXPECT_EQ(s.ui.colorRequests, (std::vector<Color>{kWhite, kRed, kBlack}));
-    EXPECT_EQ(s.app.settings.penColor, kRed);
+    EXPECT_EQ(inside(s.app).settings.penColor, kRed);
     EXPECT_EQ(s.swatch(kPenSwatch), kRed);
-    EXPECT_EQ(s.app.settings.backgroundColor, kBlue);
+    EXPECT_EQ(inside(s.app).settings.backgroundColor, kBlue);
     EXPECT_EQ(s.swatch(kBackgroundSwatch), kBlue);
     // A new background shows on the canvas only at the next Clear.
     EXPECT_TRUE(s.canvasIs(kBlack));
@@ -129,9 +133,9 @@ TEST(Lumipad, SlidersSetWidthAndRaster) {
             s.ui.sliders[kWidthSlider] = c.width;
             s.ui.sliders[kGridSlider] = c.grid;
             s.app.dispatch({slider, {}});  // either slider reads both
-            EXPECT_EQ(s.app.settings.lineWidth, c.width);
+            EXPECT_EQ(inside(s.app).settings.lineWidth, c.width);
             EXPECT_EQ(s.ui.text(kWidthLabel), c.widthText);
-            EXPECT_EQ(std::to_string(s.app.settings.gridStep), c.gridText);
+            EXPECT_EQ(std::to_string(inside(s.app).settings.gridStep), c.gridText);
             EXPECT_EQ(s.ui.text(kGridLabel), c.gridText);
         }
     }
@@ -143,17 +147,17 @@ TEST(Lumipad, ClearFillsWithTheBackgroundAndStartsANewHistory) {
     s.app.dispatch({kPenSwatch, {}});
     s.app.dispatch({kBackgroundSwatch, {}});
     s.app.dispatch({kLineTool, {}});
-    runHistoryCommand(s.app, HistoryCommand::Save);
-    runHistoryCommand(s.app, HistoryCommand::Save);
+    runHistoryCommand(inside(s.app).undo, HistoryCommand::Save);
+    runHistoryCommand(inside(s.app).undo, HistoryCommand::Save);
     s.app.dispatch({kUndoButton, {}});
     EXPECT_EQ(s.ui.text(kUndoCounter), "1");
 
     s.app.dispatch({kClearButton, {}});
     EXPECT_TRUE(s.canvasIs(kBlue));
     EXPECT_EQ(s.ui.text(kUndoCounter), "0");
-    EXPECT_EQ(s.app.history.slot(1), kNullImage);
-    EXPECT_EQ(s.app.settings.penColor, kRed);
-    EXPECT_EQ(s.app.settings.currentTool, kLineTool);
+    EXPECT_EQ(inside(s.app).history.slot(1), kNullImage);
+    EXPECT_EQ(inside(s.app).settings.penColor, kRed);
+    EXPECT_EQ(inside(s.app).settings.currentTool, kLineTool);
     EXPECT_TRUE(s.ui.toggle(kLineTool));
 }
 
@@ -167,57 +171,61 @@ TEST(Lumipad, ResetRestoresColoursAndBrushButLeavesTheButtonPressed) {
     s.app.dispatch({kPenSwatch, {}});
     s.app.dispatch({kBackgroundSwatch, {}});
     s.app.dispatch({kClearButton, {}});
-    runHistoryCommand(s.app, HistoryCommand::Save);
+    runHistoryCommand(inside(s.app).undo, HistoryCommand::Save);
 
     s.app.dispatch({kResetButton, {}});
-    EXPECT_EQ(s.app.settings.penColor, kWhite);
-    EXPECT_EQ(s.app.settings.backgroundColor, kBlack);
+    EXPECT_EQ(inside(s.app).settings.penColor, kWhite);
+    EXPECT_EQ(inside(s.app).settings.backgroundColor, kBlack);
     EXPECT_EQ(s.swatch(kPenSwatch), kWhite);
     EXPECT_EQ(s.swatch(kBackgroundSwatch), kBlack);
     EXPECT_TRUE(s.canvasIs(kBlack));
     EXPECT_EQ(s.ui.text(kUndoCounter), "0");
-    EXPECT_EQ(s.app.settings.currentTool, kBrushTool);
+    EXPECT_EQ(inside(s.app).settings.currentTool, kBrushTool);
     EXPECT_TRUE(s.ui.toggle(kBoxTool));
-    EXPECT_EQ(s.app.settings.lineWidth, 9);
-    EXPECT_EQ(s.app.settings.gridStep, 10);
+    EXPECT_EQ(inside(s.app).settings.lineWidth, 9);
+    EXPECT_EQ(inside(s.app).settings.gridStep, 10);
 }
 
 TEST(Lumipad, UndoAndRedoButtonsDriveTheHistory) {
     Started s;
-    runHistoryCommand(s.app, HistoryCommand::Save);
+    runHistoryCommand(inside(s.app).undo, HistoryCommand::Save);
     s.app.dispatch({kUndoButton, {}});
-    EXPECT_EQ(s.app.history.index(), 0);
+    EXPECT_EQ(inside(s.app).history.index(), 0);
     s.app.dispatch({kRedoButton, {}});
-    EXPECT_EQ(s.app.history.index(), 1);
+    EXPECT_EQ(inside(s.app).history.index(), 1);
     EXPECT_EQ(s.ui.text(kUndoCounter), "1");
 }
 
-// The five words in any case; any other word only rewrites the counter.
-TEST(UndoCounter, FollowsEveryCommandWord) {
+// Each command; the counter is rewritten whatever it showed.
+TEST(UndoCounter, FollowsEveryCommand) {
+    using enum HistoryCommand;
     struct Case {
-        std::vector<const char*> words;
+        std::vector<HistoryCommand> commands;
         std::int64_t index;
     };
     const Case cases[] = {
-        {{"SAVE", "undo"}, 0},
-        {{"SAVE", "UNDO", "redo"}, 1},
-        {{"Save", "sAvE", "NONSENSE"}, 2},
-        {{"save", "save", "reset", "set0"}, 0},
+        {{Save, Undo}, 0},
+        {{Save, Undo, Redo}, 1},
+        {{Save, Save}, 2},
+        {{Save, Save, Reset, Set0}, 0},
     };
     for (const Case& c : cases) {
         Started s;
         s.ui.texts[kUndoCounter] = "stale";
-        for (const char* word : c.words) runHistoryCommand(s.app, word);
-        EXPECT_EQ(s.app.history.index(), c.index) << c.words.back();
-        EXPECT_EQ(s.ui.text(kUndoCounter), std::to_string(c.index)) << c.words.back();
+        for (const HistoryCommand command : c.commands)
+            runHistoryCommand(inside(s.app).undo, command);
+        EXPECT_EQ(inside(s.app).history.index(), c.index) << c.commands.size();
+        EXPECT_EQ(s.ui.text(kUndoCounter), std::to_string(c.index)) << c.commands.size();
     }
 }
 
 TEST(UndoCounter, IsRewrittenEvenWhenNothingChanges) {
     Started s;
-    for (int i = 0; i < 3; ++i) runHistoryCommand(s.app, HistoryCommand::Save);
+    for (int i = 0; i < 3; ++i) runHistoryCommand(inside(s.app).undo, HistoryCommand::Save);
     s.ui.texts[kUndoCounter] = "stale";
-    runHistoryCommand(s.app, "bogus");
+    // Nothing to redo at the newest state: the history stays as it is.
+    s.app.dispatch({kRedoButton, {}});
+    EXPECT_EQ(inside(s.app).history.index(), 3);
     EXPECT_EQ(s.ui.text(kUndoCounter), "3");
 }
 
@@ -233,7 +241,7 @@ TEST(Layout, ScalesUnitsHalvesAwayFromZero) {
 
 TEST(Title, NamesTheVersionAndTheBuildTime) {
     const std::string title = windowTitle("10/01/2024 01:37");
-    EXPECT_EQ(title.rfind("Lumipad v1.1 beta - ", 0), 0u);
+    EXPECT_EQ(title.rfind("Lumipad v" LUMIPAD_VERSION " beta - ", 0), 0u);
     EXPECT_NE(title.find("10/01/2024 01:37"), std::string::npos);
 }
 

@@ -17,9 +17,12 @@
 #include "app/undo.h"
 #include "fake_ui.h"
 #include "files/fixtures.h"
+#include "lumipad_access.h"
 
 namespace lumipad {
 namespace {
+
+using test::inside;
 
 using test::FakeUi;
 
@@ -30,12 +33,12 @@ struct Session {
     Session() : app(ui, computeLayout({96, 96})) {
         app.startUp();
         app.dispatch({kLineTool, {}});
-        if (app.drawing.beginDrawing(Target::canvas())) {
-            app.drawing.fillRect(0, 0, kPictureSize, kPictureSize, kCanvasGrey);
-            app.drawing.endDrawing();
+        if (inside(app).drawing.beginDrawing(Target::canvas())) {
+            inside(app).drawing.fillRect(0, 0, kPictureSize, kPictureSize, kCanvasGrey);
+            inside(app).drawing.endDrawing();
         }
-        runHistoryCommand(app, HistoryCommand::Save);
-        before = app.canvas;
+        runHistoryCommand(inside(app).undo, HistoryCommand::Save);
+        before = app.canvas();
     }
     FakeUi ui;
     Lumipad app;
@@ -104,25 +107,25 @@ TEST(Paste, DrawsTopLeftUnscaledCutAndBlendedAsOneUndoableStep) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Session s;
-        pastePicture(s.app, c.picture);
+        s.app.pastePicture(c.picture);
 
         const int w = std::min(c.picture.width, kPictureSize);
         const int h = std::min(c.picture.height, kPictureSize);
-        EXPECT_EQ(mismatch(s.app.canvas,
+        EXPECT_EQ(mismatch(s.app.canvas(),
                            [&](int x, int y) {
                                if (x >= w || y >= h) return kCanvasGrey;
                                if (!c.blends) return pictureColour(x, y);
                                return blended(kCanvasGrey, pictureColour(x, y), halfClear(x, y));
                            }),
                   "");
-        EXPECT_EQ(s.app.history.index(), 2);
+        EXPECT_EQ(inside(s.app).history.index(), 2);
         EXPECT_EQ(s.ui.text(kUndoCounter), "2");
-        EXPECT_EQ(s.app.settings.currentTool, kLineTool);
+        EXPECT_EQ(inside(s.app).settings.currentTool, kLineTool);
         EXPECT_TRUE(s.ui.toggle(kLineTool));
         EXPECT_TRUE(s.ui.messages.empty());
 
         s.app.dispatch({kUndoButton, {}});
-        EXPECT_EQ(mismatch(s.app.canvas, [&](int x, int y) { return s.before.pixel(x, y); }), "");
+        EXPECT_EQ(mismatch(s.app.canvas(), [&](int x, int y) { return s.before.pixel(x, y); }), "");
         EXPECT_EQ(s.ui.text(kUndoCounter), "1");
     }
 }
@@ -133,10 +136,10 @@ TEST(Paste, PngBytesGoThroughThePictureFiles) {
     png.width = 2;
     png.height = 1;
     png.rows = {255, 0, 0, 0, 0, 255};  // a red and a blue pixel
-    pastePictureFile(s.app, test::makePng(png));
-    EXPECT_EQ(s.app.canvas.pixel(0, 0), rgb(255, 0, 0));
-    EXPECT_EQ(s.app.canvas.pixel(1, 0), rgb(0, 0, 255));
-    EXPECT_EQ(s.app.canvas.pixel(2, 0), kCanvasGrey);
+    s.app.pastePictureFile(test::makePng(png));
+    EXPECT_EQ(s.app.canvas().pixel(0, 0), rgb(255, 0, 0));
+    EXPECT_EQ(s.app.canvas().pixel(1, 0), rgb(0, 0, 255));
+    EXPECT_EQ(s.app.canvas().pixel(2, 0), kCanvasGrey);
     EXPECT_EQ(s.ui.text(kUndoCounter), "2");
 }
 
@@ -156,30 +159,28 @@ TEST(Paste, RefusedPicturesChangeNothingAndSaySo) {
         std::function<void(Lumipad&)> paste;
         const std::string& message;
     } cases[] = {
-        {"pixels that do not fill the size", [&](Lumipad& app) { pastePicture(app, mismatched); },
+        {"pixels that do not fill the size", [&](Lumipad& app) { app.pastePicture(mismatched); },
          unreadable},
         {"bytes that are no picture",
          [&](Lumipad& app) {
-             pastePictureFile(app,
-                              std::span(reinterpret_cast<const std::uint8_t*>(notAPicture.data()),
-                                        notAPicture.size()));
+             app.pastePictureFile(std::span(
+                 reinterpret_cast<const std::uint8_t*>(notAPicture.data()), notAPicture.size()));
          },
          unreadable},
-        {"a header beyond the limits", [&](Lumipad& app) { pastePictureFile(app, huge); },
-         tooLarge},
+        {"a header beyond the limits", [&](Lumipad& app) { app.pastePictureFile(huge); }, tooLarge},
         {"refused by the window for its size",
-         [](Lumipad& app) { refusePaste(app, PasteRefusal::TooLarge); }, tooLarge},
+         [](Lumipad& app) { app.refusePaste(PasteRefusal::TooLarge); }, tooLarge},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Session s;
         c.paste(s.app);
         EXPECT_EQ(s.ui.messages, std::vector<std::string>{c.message});
-        EXPECT_EQ(mismatch(s.app.canvas, [&](int x, int y) { return s.before.pixel(x, y); }), "");
-        EXPECT_EQ(s.app.history.index(), 1);
+        EXPECT_EQ(mismatch(s.app.canvas(), [&](int x, int y) { return s.before.pixel(x, y); }), "");
+        EXPECT_EQ(inside(s.app).history.index(), 1);
         EXPECT_EQ(s.ui.text(kUndoCounter), "1");
         s.app.dispatch({kRedoButton, {}});
-        EXPECT_EQ(s.app.history.index(), 1) << "nothing was recorded to redo";
+        EXPECT_EQ(inside(s.app).history.index(), 1) << "nothing was recorded to redo";
     }
 }
 

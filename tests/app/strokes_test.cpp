@@ -7,14 +7,18 @@
 #include <vector>
 
 #include "app/controls.h"
+#include "app/images.h"
 #include "app/layout.h"
 #include "app/lumipad.h"
 #include "drawing/pixels.h"
 #include "drawing/raster_ops.h"
 #include "fake_ui.h"
+#include "lumipad_access.h"
 
 namespace lumipad {
 namespace {
+
+using test::inside;
 
 using test::block;
 using test::joined;
@@ -48,7 +52,7 @@ class StrokeTest : public testing::Test {
         }
     }
 
-    PixelSet painted() const { return pixelsOf(app.canvas, kWhite); }
+    PixelSet painted() const { return pixelsOf(app.canvas(), kWhite); }
 
     test::FakeUi ui;
     Lumipad app{ui, computeLayout({96, 96})};
@@ -247,16 +251,16 @@ TEST_F(StrokeTest, EachToolCoversExactlyItsPixels) {
         SCOPED_TRACE(c.name);
         app.dispatch({kClearButton, {}});
         if (c.tool == 0) {
-            app.deselectTools();
+            deselectTools(inside(app).tools);
         } else {
-            app.selectTool(c.tool);
+            app.dispatch({static_cast<int>(c.tool), {}});
         }
-        app.settings.lineWidth = c.width;
-        app.settings.gridStep = c.grid;
-        const std::int64_t stepsBefore = app.history.index();
+        inside(app).settings.lineWidth = c.width;
+        inside(app).settings.gridStep = c.grid;
+        const std::int64_t stepsBefore = inside(app).history.index();
         run(c.events);
         EXPECT_EQ(painted(), c.expected);
-        EXPECT_EQ(app.history.index() - stepsBefore, c.stepsAdded);
+        EXPECT_EQ(inside(app).history.index() - stepsBefore, c.stepsAdded);
     }
 }
 
@@ -276,7 +280,7 @@ TEST_F(StrokeTest, BrushSizesAtThePress) {
     for (const auto& s : sizes) {
         SCOPED_TRACE(testing::Message() << "width " << s.width);
         app.dispatch({kClearButton, {}});
-        app.settings.lineWidth = s.width;
+        inside(app).settings.lineWidth = s.width;
         run({press(100, 100)});
         const PixelSet got = painted();
         EXPECT_EQ(got.size(), s.pixels);
@@ -289,27 +293,27 @@ TEST_F(StrokeTest, BrushSizesAtThePress) {
 }
 
 TEST_F(StrokeTest, SettingsAreReadAtEachEvent) {
-    app.settings.lineWidth = 1;
+    inside(app).settings.lineWidth = 1;
     run({press(10, 10)});
-    app.settings.lineWidth = 2;
-    app.settings.penColor = test::kInk;
+    inside(app).settings.lineWidth = 2;
+    inside(app).settings.penColor = test::kInk;
     run({move(20, 20), release(20, 20)});
     EXPECT_EQ(painted(), (PixelSet{{10, 10}}));
-    EXPECT_EQ(pixelsOf(app.canvas, test::kInk), block(20, 21, 20, 21));
+    EXPECT_EQ(pixelsOf(app.canvas(), test::kInk), block(20, 21, 20, 21));
 }
 
 TEST_F(StrokeTest, ThePressRefreshesTheSnapshotAlsoWithoutATool) {
     run({press(7, 8), release(7, 8)});
-    app.deselectTools();
+    deselectTools(inside(app).tools);
     run({press(300, 300)});
-    const Raster* snapshot = app.images.get(kStrokeSnapshot);
+    const Raster* snapshot = inside(app).images.get(kStrokeSnapshot);
     ASSERT_NE(snapshot, nullptr);
     EXPECT_EQ(snapshot->pixel(7, 8), kWhite);
-    EXPECT_EQ(app.settings.strokeStart, (Point64{300, 300}));
+    EXPECT_EQ(inside(app).strokeStart, (Point64{300, 300}));
 }
 
 TEST_F(StrokeTest, TheWindowNeverShowsTheSnapshotWithoutTheShape) {
-    app.selectTool(kBoxTool);
+    app.dispatch({kBoxTool, {}});
     std::vector<std::size_t> shownPixels;
     ui.onShowCanvas = [&](const Rect&) { shownPixels.push_back(painted().size()); };
     run({press(10, 10), move(20, 20), move(30, 30), move(15, 15)});

@@ -12,6 +12,11 @@ namespace {
 
 using test::kInk;
 
+// Fixed numbers as a program might use them; the library gives them no meaning.
+constexpr ImageId kFilled = 1;
+constexpr ImageId kNeverCreated = 0;
+constexpr ImageId kAlsoNeverCreated = 3;
+
 class DrawingTest : public testing::Test {
   protected:
     ImageStore images;
@@ -21,20 +26,25 @@ class DrawingTest : public testing::Test {
 };
 
 TEST_F(DrawingTest, StartFailsWithNothingOpenedForTargetsWithoutPixels) {
-    images.create(kPenSwatchImage, 26, 26);
-    const ImageId handle = images.createHandle(10, 10);
+    images.create(kFilled, 26, 26);
+    const ImageId handle = images.createHandleCopy(10, 10, Raster(10, 10));
     images.free(handle);
-    for (const ImageId missing : {kNullImage, kStrokeSnapshot, kScratchImage, handle}) {
+    for (const ImageId missing : {kNullImage, kNeverCreated, kAlsoNeverCreated, handle}) {
         EXPECT_FALSE(drawing.beginDrawing(Target::of(missing))) << missing;
-        EXPECT_FALSE(drawing.isOpen());
-        drawing.fillRect(0, 0, 480, 480, kInk);  // with nothing open, draws nowhere
+        // With nothing open, a drawing step draws nowhere: not on the canvas, and not on an
+        // image opened before.
+        drawing.fillRect(0, 0, 480, 480, kInk);
         EXPECT_EQ(canvas.pixel(0, 0), kBlack);
+        EXPECT_EQ(images.get(kFilled)->pixel(0, 0), kBlack);
+        EXPECT_TRUE(shown.empty());
     }
-    ASSERT_TRUE(drawing.beginDrawing(Target::of(kPenSwatchImage)));
+    ASSERT_TRUE(drawing.beginDrawing(Target::of(kFilled)));
     drawing.fillRect(0, 0, 1, 1, kInk);
-    EXPECT_EQ(images.get(kPenSwatchImage)->pixel(0, 0), kInk) << "the image is the open target";
+    EXPECT_EQ(images.get(kFilled)->pixel(0, 0), kInk) << "the image is the open target";
     drawing.endDrawing();
-    EXPECT_FALSE(drawing.isOpen());
+    // Ended, the image is no longer open.
+    drawing.fillRect(1, 0, 1, 1, kInk);
+    EXPECT_EQ(images.get(kFilled)->pixel(1, 0), kBlack);
 }
 
 TEST_F(DrawingTest, EndingACanvasPairShowsTheUnionOfWhatChanged) {
@@ -77,8 +87,8 @@ TEST_F(DrawingTest, RestoreAndBlendShowWhatTheyChanged) {
 }
 
 TEST_F(DrawingTest, ImagePairsDoNotShowTheCanvas) {
-    images.create(kStrokeSnapshot, 480, 480);
-    ASSERT_TRUE(drawing.beginDrawing(Target::of(kStrokeSnapshot)));
+    images.create(kFilled, 480, 480);
+    ASSERT_TRUE(drawing.beginDrawing(Target::of(kFilled)));
     drawing.blitImage(drawing.canvasImage(), 0, 0);
     drawing.endDrawing();
     EXPECT_TRUE(shown.empty());

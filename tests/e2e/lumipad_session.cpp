@@ -13,7 +13,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kTitlePrefix = "Lumipad v1.1 beta - ";
+const std::string kTitlePrefix = "Lumipad v" LUMIPAD_VERSION " beta - ";
 
 bool setDpi(const XServer& x, double dpi) {
     if (!x.ok()) return false;

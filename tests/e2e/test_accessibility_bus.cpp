@@ -197,7 +197,7 @@ TEST(AccessibilityBus, AScreenReaderFindsEveryControlNamed) {
         EXPECT_EQ(n.value, e.value);
         EXPECT_EQ(n.labelledBy, e.labelledBy);
     }
-    EXPECT_EQ(nodes[0].name.rfind("Lumipad v1.1 beta - ", 0), 0u) << nodes[0].name;
+    EXPECT_EQ(nodes[0].name.rfind("Lumipad v" LUMIPAD_VERSION " beta - ", 0), 0u) << nodes[0].name;
 
     // The counter reads its number and offers nothing to do; the buttons with keys name them.
     const Node counter = named(nodes, "Steps that can be undone");
@@ -221,7 +221,7 @@ TEST(AccessibilityBus, AScreenReaderFindsEveryControlNamed) {
             nodes = read();
             return named(nodes, "Raster").value == "6" && named(nodes, "6").role == "label";
         },
-        60s))
+        kPatience))
         << tree;
 
     // Line clicked: the canvas names it. A stroke: the counter reads 1.
@@ -231,7 +231,7 @@ TEST(AccessibilityBus, AScreenReaderFindsEveryControlNamed) {
             nodes = read();
             return named(nodes, "Picture").description == kDrawsWith + "Line.";
         },
-        60s))
+        kPatience))
         << tree;
     ASSERT_TRUE(s.drag({{40, 40}, {120, 90}}));
     EXPECT_TRUE(eventually(
@@ -239,7 +239,7 @@ TEST(AccessibilityBus, AScreenReaderFindsEveryControlNamed) {
             nodes = read();
             return named(nodes, "Steps that can be undone").text == "1";
         },
-        60s))
+        kPatience))
         << tree;
 
     // After a load no tool draws, and the canvas says so.
@@ -254,7 +254,7 @@ TEST(AccessibilityBus, AScreenReaderFindsEveryControlNamed) {
                    "The 480 × 480 picture. No tool is selected, so dragging on it draws nothing: "
                    "choose a tool first.";
         },
-        60s))
+        kPatience))
         << tree;
 }
 

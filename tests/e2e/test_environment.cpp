@@ -26,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::string kTitlePrefix = "Lumipad v1.1 beta - ";
+const std::string kTitlePrefix = "Lumipad v" LUMIPAD_VERSION " beta - ";
 const std::string kPrefix = "lumipad: cannot open the main window: ";
 
 // A copy of the program whose Qt looks for platform plugins only where a qt.conf beside it

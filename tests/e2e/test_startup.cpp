@@ -11,7 +11,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kTitlePrefix = "Lumipad v1.1 beta - ";
+const std::string kTitlePrefix = "Lumipad v" LUMIPAD_VERSION " beta - ";
 
 TEST(Startup, OpensTitledWindowWithBlackCanvasAndExitsZeroOnClose) {
     XServer x;

@@ -27,11 +27,13 @@
 #include "app/lumipad.h"
 #include "app/pen_settings.h"
 #include "app/qt/main_window.h"
+#include "lumipad_access.h"
 #include "temp_dir.h"
 
 namespace lumipad {
 namespace {
 
+using test::inside;
 using test::TempDir;
 
 QAccessibleInterface* accessible(QWidget* widget) {
@@ -115,8 +117,8 @@ TEST(Accessibility, SwatchesAndTheCounterFollowTheProgram) {
     MainWindow window({96, 96});
     window.show();
     Lumipad& app = window.lumipad();
-    app.settings.penColor = rgb(200, 10, 20);
-    repaintPenSwatch(app);
+    inside(app).settings.penColor = rgb(200, 10, 20);
+    repaintPenSwatch(inside(app).pen);
     EXPECT_EQ(accessible(window.control(kPenSwatch))->text(QAccessible::Description),
               "Red 200, green 10, blue 20 (#c80a14)");
 
@@ -169,7 +171,7 @@ TEST(Accessibility, TheRasterSliderReadsTheStepItsLabelShows) {
         raster->valueInterface()->setCurrentValue(s.wanted);
         EXPECT_EQ(raster->valueInterface()->currentValue().toInt(), s.step);
         EXPECT_EQ(window.label(kGridLabel)->text(), QString::number(s.step));
-        EXPECT_EQ(window.lumipad().settings.gridStep, s.step);
+        EXPECT_EQ(inside(window.lumipad()).settings.gridStep, s.step);
     }
 }
 
@@ -208,7 +210,7 @@ TEST(Accessibility, TheCanvasSaysWhichToolDraws) {
     QApplication::sendEvent(&window, &enter);
     QDropEvent drop(QPointF(300, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&window, &drop);
-    ASSERT_TRUE(eventually([&] { return app.settings.currentTool == 0; }));
+    ASSERT_TRUE(eventually([&] { return app.currentTool() == 0; }));
     EXPECT_EQ(described(), noTool);
     QTest::mouseClick(window.button(kFillTool), Qt::LeftButton);
     EXPECT_EQ(described(), drawsWith + "Fill.");
@@ -245,10 +247,10 @@ TEST(Accessibility, ButtonsWithKeysExposeThemAndStillPress) {
     // Pressed by a screen reader, Undo still undoes.
     Lumipad& app = window.lumipad();
     stroke(app, 5, 5);
-    ASSERT_EQ(app.history.index(), 1);
+    ASSERT_EQ(inside(app).history.index(), 1);
     QAccessibleInterface* undo = accessible(window.button(kUndoButton));
     undo->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    EXPECT_TRUE(eventually([&] { return app.history.index() == 0; }));
+    EXPECT_TRUE(eventually([&] { return inside(app).history.index() == 0; }));
     EXPECT_EQ(window.button(kUndoCounter)->text(), "0");
 }
 

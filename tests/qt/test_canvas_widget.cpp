@@ -9,10 +9,13 @@
 #include "app/lumipad.h"
 #include "app/qt/canvas_widget.h"
 #include "app/qt/main_window.h"
-#include "app/qt/screen_mirror.h"
+#include "app/screen_mirror.h"
+#include "lumipad_access.h"
 
 namespace lumipad {
 namespace {
+
+using test::inside;
 
 int differingPixels(const QImage& shown, const Raster& surface) {
     int wrong = 0;
@@ -36,9 +39,9 @@ TEST(CanvasWidget, ShowsTheSurfaceAfterEveryKindOfStroke) {
     };
     const Color colours[] = {rgb(250, 20, 20), rgb(20, 250, 20), kWhite, rgb(1, 2, 3)};
     for (int stroke = 0; stroke < 60; ++stroke) {
-        window.lumipad().selectTool(kFirstTool + stroke % 6);
-        window.lumipad().settings.lineWidth = 1 + stroke % 33;
-        window.lumipad().settings.penColor = colours[stroke % 4];
+        window.lumipad().dispatch({kFirstTool + stroke % 6, {}});
+        inside(window.lumipad()).settings.lineWidth = 1 + stroke % 33;
+        inside(window.lumipad()).settings.penColor = colours[stroke % 4];
         QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, point().toPoint());
         for (int move = 0; move < 3; ++move) {
             QMouseEvent event(QEvent::MouseMove, point(), canvas->mapToGlobal(point()),
@@ -50,7 +53,7 @@ TEST(CanvasWidget, ShowsTheSurfaceAfterEveryKindOfStroke) {
     }
     const QImage shown = canvas->grab().toImage();
     ASSERT_EQ(shown.size(), QSize(480, 480));
-    EXPECT_EQ(differingPixels(shown, window.lumipad().canvas), 0);
+    EXPECT_EQ(differingPixels(shown, window.lumipad().canvas()), 0);
 }
 
 // Scaled, the control is larger than the picture: strokes that reach past the picture are
@@ -59,10 +62,10 @@ TEST(CanvasWidget, At144DpiNothingIsDrawnBeyondThePicture) {
     MainWindow window({144, 144});
     window.show();
     Lumipad& app = window.lumipad();
-    app.settings.penColor = rgb(250, 20, 20);
+    inside(app).settings.penColor = rgb(250, 20, 20);
     QWidget* canvas = window.canvas();
     auto drag = [&](int tool, std::initializer_list<QPoint> points) {
-        app.selectTool(tool);
+        app.dispatch({tool, {}});
         QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, *points.begin());
         for (const QPoint& p : points) {
             QMouseEvent event(QEvent::MouseMove, QPointF(p), canvas->mapToGlobal(QPointF(p)),
@@ -84,12 +87,12 @@ TEST(CanvasWidget, At144DpiNothingIsDrawnBeyondThePicture) {
     // A box preview swept far past the picture and back, ending past its corner.
     drag(kBoxTool, {{400, 400}, {710, 700}, {300, 650}, {600, 600}});
     EXPECT_EQ(inkBeyond(), 0);
-    EXPECT_EQ(app.canvas.pixel(479, 479), rgb(250, 20, 20));
-    EXPECT_EQ(app.canvas.pixel(399, 479), kBlack);
+    EXPECT_EQ(app.canvas().pixel(479, 479), rgb(250, 20, 20));
+    EXPECT_EQ(app.canvas().pixel(399, 479), kBlack);
     // A line from inside to beyond reaches the picture's edge.
     drag(kLineTool, {{10, 200}, {700, 200}});
     EXPECT_EQ(inkBeyond(), 0);
-    EXPECT_EQ(app.canvas.pixel(479, 200), rgb(250, 20, 20));
+    EXPECT_EQ(app.canvas().pixel(479, 200), rgb(250, 20, 20));
     drag(kEllipseTool, {{470, 100}, {715, 300}});
     drag(kBrushTool, {{470, 10}, {600, 20}, {700, 700}});
     EXPECT_EQ(inkBeyond(), 0);
@@ -98,8 +101,8 @@ TEST(CanvasWidget, At144DpiNothingIsDrawnBeyondThePicture) {
     window.lumipad().dispatch({kUndoButton, {}});
     window.lumipad().dispatch({kUndoButton, {}});
     EXPECT_EQ(inkBeyond(), 0);
-    EXPECT_EQ(app.canvas.pixel(479, 200), kBlack);
-    EXPECT_EQ(differingPixels(canvas->grab().toImage(), app.canvas), 0);
+    EXPECT_EQ(app.canvas().pixel(479, 200), kBlack);
+    EXPECT_EQ(differingPixels(canvas->grab().toImage(), app.canvas()), 0);
 }
 
 TEST(ScreenMirror, RepaintsOnlyBandsThatReallyChanged) {

@@ -15,10 +15,13 @@
 #include "app/qt/canvas_widget.h"
 #include "app/qt/main_window.h"
 #include "files/fixtures.h"
+#include "lumipad_access.h"
 #include "qt/modal_watch.h"
 
 namespace lumipad {
 namespace {
+
+using test::inside;
 
 using test::ModalWatch;
 
@@ -51,10 +54,10 @@ Color known(int x, int y) { return rgb(x * 9, y * 7, 100 + x + y); }
 
 TEST(Clipboard, CopyHandsOverThePictureAndPasteBringsItBackAsOneStep) {
     Window w;
-    w.app().selectTool(kBoxTool);
+    w.app().dispatch({kBoxTool, {}});
     QTest::mousePress(w.window.canvas(), Qt::LeftButton, Qt::NoModifier, {100, 120});
     QTest::mouseRelease(w.window.canvas(), Qt::LeftButton, Qt::NoModifier, {300, 200});
-    const Raster drawn = w.app().canvas;
+    const Raster drawn = w.app().canvas();
 
     w.key(Qt::Key_C);
     const QImage copied = QGuiApplication::clipboard()->image();
@@ -69,14 +72,14 @@ TEST(Clipboard, CopyHandsOverThePictureAndPasteBringsItBackAsOneStep) {
     EXPECT_EQ(wrong, 0);
 
     w.app().dispatch({kClearButton, {}});
-    ASSERT_EQ(w.app().canvas.pixel(150, 150), kBlack);
+    ASSERT_EQ(w.app().canvas().pixel(150, 150), kBlack);
     w.key(Qt::Key_V);
-    EXPECT_EQ(w.app().canvas.pixel(150, 150), kWhite);
-    EXPECT_TRUE(std::equal(drawn.data(), drawn.data() + drawn.byteSize(), w.app().canvas.data()));
+    EXPECT_EQ(w.app().canvas().pixel(150, 150), kWhite);
+    EXPECT_TRUE(std::equal(drawn.data(), drawn.data() + drawn.byteSize(), w.app().canvas().data()));
     EXPECT_EQ(w.counter(), "1");
-    EXPECT_EQ(w.app().settings.currentTool, kBoxTool);
+    EXPECT_EQ(inside(w.app()).settings.currentTool, kBoxTool);
     w.window.button(kUndoButton)->click();
-    EXPECT_EQ(w.app().canvas.pixel(150, 150), kBlack);
+    EXPECT_EQ(w.app().canvas().pixel(150, 150), kBlack);
     EXPECT_EQ(w.counter(), "0");
 }
 
@@ -140,12 +143,12 @@ TEST(Clipboard, PasteTakesEachImageFormAndRefusesWhatItCannotTake) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Window w;
-        w.app().selectTool(kLineTool);
+        w.app().dispatch({kLineTool, {}});
         c.fill();
         ModalWatch watch;
         w.key(Qt::Key_V);
 
-        const Raster& canvas = w.app().canvas;
+        const Raster& canvas = w.app().canvas();
         int wrong = 0;
         for (int y = 0; y < 480; ++y) {
             for (int x = 0; x < 480; ++x) {
@@ -155,7 +158,7 @@ TEST(Clipboard, PasteTakesEachImageFormAndRefusesWhatItCannotTake) {
         }
         EXPECT_EQ(wrong, 0);
         EXPECT_EQ(w.counter(), c.pasted.isEmpty() ? "0" : "1");
-        EXPECT_EQ(w.app().settings.currentTool, kLineTool);
+        EXPECT_EQ(inside(w.app()).settings.currentTool, kLineTool);
         if (c.messageStart == nullptr) {
             EXPECT_TRUE(watch.seen().empty());
         } else {

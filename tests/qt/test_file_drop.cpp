@@ -16,11 +16,14 @@
 #include "app/controls.h"
 #include "app/lumipad.h"
 #include "app/qt/main_window.h"
+#include "lumipad_access.h"
 #include "qt/modal_watch.h"
 #include "temp_dir.h"
 
 namespace lumipad {
 namespace {
+
+using test::inside;
 
 using test::ModalWatch;
 using test::TempDir;
@@ -69,20 +72,20 @@ TEST(FileDrop, OneLocalFileLoadsAsIfChosenInTheLoadDialog) {
     window.button(kBoxTool)->click();
     app.dispatch({kCanvas, {CanvasEventKind::Press, 10, 10, kLeftButton}});
     app.dispatch({kCanvas, {CanvasEventKind::Release, 100, 100, 0}});
-    ASSERT_EQ(app.history.index(), 1);
+    ASSERT_EQ(inside(app).history.index(), 1);
 
     std::unique_ptr<QMimeData> one(urls({QUrl::fromLocalFile(QString::fromStdString(picture))}));
     const DropResult result = dragAndDrop(window, *one);
     EXPECT_TRUE(result.enterAccepted);
     EXPECT_TRUE(result.dropAccepted);
-    ASSERT_TRUE(eventually([&] { return app.canvas.pixel(39, 29) == known(39, 29); }));
-    EXPECT_EQ(app.canvas.pixel(10, 40), kBlack) << "the rest takes the background colour";
-    EXPECT_EQ(app.canvas.pixel(50, 50), kBlack);
-    EXPECT_EQ(app.settings.currentTool, 0);
+    ASSERT_TRUE(eventually([&] { return app.canvas().pixel(39, 29) == known(39, 29); }));
+    EXPECT_EQ(app.canvas().pixel(10, 40), kBlack) << "the rest takes the background colour";
+    EXPECT_EQ(app.canvas().pixel(50, 50), kBlack);
+    EXPECT_EQ(inside(app).settings.currentTool, 0);
     EXPECT_FALSE(window.button(kBoxTool)->isChecked());
     EXPECT_EQ(window.button(kUndoCounter)->text(), "0");
-    EXPECT_EQ(app.settings.fileName, picture);
-    EXPECT_EQ(app.settings.saveFormat, SaveFormat::Bmp);
+    EXPECT_EQ(inside(app).settings.file.fileName, picture);
+    EXPECT_EQ(inside(app).settings.file.saveFormat, SaveFormat::Bmp);
 
     // A file that is no picture: the Load dialog's message, and the picture stays.
     ModalWatch watch;
@@ -90,7 +93,7 @@ TEST(FileDrop, OneLocalFileLoadsAsIfChosenInTheLoadDialog) {
     EXPECT_TRUE(dragAndDrop(window, *bad).dropAccepted);
     ASSERT_TRUE(eventually([&] { return !watch.seen().empty(); }));
     EXPECT_EQ(watch.seen()[0].text.toStdString(), "Cannot load image: " + notes);
-    EXPECT_EQ(app.canvas.pixel(39, 29), known(39, 29));
+    EXPECT_EQ(app.canvas().pixel(39, 29), known(39, 29));
 }
 
 TEST(FileDrop, SeveralFilesOrAnythingNotOnThisMachineIsRefused) {
@@ -121,16 +124,16 @@ TEST(FileDrop, SeveralFilesOrAnythingNotOnThisMachineIsRefused) {
         MainWindow window({96, 96});
         window.show();
         ModalWatch watch;
-        const Raster before = window.lumipad().canvas;
+        const Raster before = window.lumipad().canvas();
         std::unique_ptr<QMimeData> data(c.make());
         const DropResult result = dragAndDrop(window, *data);
         EXPECT_FALSE(result.enterAccepted) << "the pointer shows that the drop does nothing";
         EXPECT_FALSE(result.dropAccepted);
         QTest::qWait(20);
         EXPECT_TRUE(std::equal(before.data(), before.data() + before.byteSize(),
-                               window.lumipad().canvas.data()));
-        EXPECT_EQ(window.lumipad().settings.fileName, "Lumipad.png");
-        EXPECT_EQ(window.lumipad().settings.currentTool, kBrushTool);
+                               window.lumipad().canvas().data()));
+        EXPECT_EQ(inside(window.lumipad()).settings.file.fileName, "Lumipad.png");
+        EXPECT_EQ(inside(window.lumipad()).settings.currentTool, kBrushTool);
         EXPECT_TRUE(watch.seen().empty());
     }
 }

@@ -12,9 +12,12 @@
 #include "app/qt/canvas_widget.h"
 #include "app/qt/main_window.h"
 #include "app/qt/swatch_button.h"
+#include "lumipad_access.h"
 
 namespace lumipad {
 namespace {
+
+using test::inside;
 
 QRect scaled(const ControlSpec& c, double factor) {
     auto s = [factor](int v) { return static_cast<int>(std::round(v * factor)); };
@@ -47,7 +50,7 @@ TEST(MainWindow, At144DpiThePictureStaysInTheCanvasTopLeft) {
     EXPECT_EQ(window.canvas()->size(), QSize(720, 720));
     EXPECT_EQ(window.swatch(kPenSwatch)->size(), QSize(63, 63));
     EXPECT_EQ(window.swatch(kPenSwatch)->image().size(), QSize(39, 39));
-    const Raster& surface = window.lumipad().canvas;
+    const Raster& surface = window.lumipad().canvas();
     EXPECT_EQ(surface.width(), 480);
     EXPECT_EQ(surface.height(), 480);
     // Black picture in the top-left 480 × 480, the rest of the control white.
@@ -72,7 +75,7 @@ TEST(MainWindow, StartsWithSettingsShownAndNoToolPressed) {
     }
     EXPECT_EQ(window.swatch(kPenSwatch)->image().pixelColor(5, 5), QColor(Qt::white));
     EXPECT_EQ(window.swatch(kBackgroundSwatch)->image().pixelColor(5, 5), QColor(Qt::black));
-    EXPECT_EQ(window.lumipad().settings.currentTool, kBrushTool);
+    EXPECT_EQ(inside(window.lumipad()).settings.currentTool, kBrushTool);
     EXPECT_EQ(window.canvas()->cursor().shape(), Qt::CrossCursor);
     const QImage icon = window.windowIcon().pixmap(48, 48).toImage();
     EXPECT_EQ(icon.size(), QSize(48, 48));
@@ -95,7 +98,7 @@ TEST(MainWindow, ClickingToolButtonsKeepsExactlyOnePressed) {
             EXPECT_EQ(window.button(tool)->isChecked(), tool == step.pressed)
                 << "after clicking " << step.click << ", tool " << tool;
         }
-        EXPECT_EQ(window.lumipad().settings.currentTool, step.pressed);
+        EXPECT_EQ(inside(window.lumipad()).settings.currentTool, step.pressed);
     }
 }
 

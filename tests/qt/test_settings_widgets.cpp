@@ -18,9 +18,12 @@
 #include "app/qt/canvas_widget.h"
 #include "app/qt/main_window.h"
 #include "app/qt/swatch_button.h"
+#include "lumipad_access.h"
 
 namespace lumipad {
 namespace {
+
+using test::inside;
 
 void sendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButtons held,
                Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -49,13 +52,13 @@ TEST(SettingsWidgets, KeyboardMovesAWidthSliderAndItsLabel) {
     QSlider* width = window.slider(kWidthSlider);
     QTest::keyClick(width, Qt::Key_Right);
     EXPECT_EQ(window.label(kWidthLabel)->text(), "5");
-    EXPECT_EQ(window.lumipad().settings.lineWidth, 5);
+    EXPECT_EQ(inside(window.lumipad()).settings.lineWidth, 5);
     QTest::keyClick(width, Qt::Key_End);
     EXPECT_EQ(window.label(kWidthLabel)->text(), "33");
     QSlider* grid = window.slider(kGridSlider);
     QTest::keyClick(grid, Qt::Key_End);
     EXPECT_EQ(window.label(kGridLabel)->text(), "96");
-    EXPECT_EQ(window.lumipad().settings.gridStep, 96);
+    EXPECT_EQ(inside(window.lumipad()).settings.gridStep, 96);
 }
 
 TEST(SettingsWidgets, DraggingTheRasterSliderUpdatesTheLabelBeforeTheRelease) {
@@ -67,9 +70,9 @@ TEST(SettingsWidgets, DraggingTheRasterSliderUpdatesTheLabelBeforeTheRelease) {
     sendMouse(grid, QEvent::MouseMove, start + QPoint(grid->width() / 3, 0), Qt::LeftButton);
     const QString during = window.label(kGridLabel)->text();
     EXPECT_NE(during, "1") << "the label must follow the thumb while it is dragged";
-    EXPECT_EQ(std::to_string(window.lumipad().settings.gridStep), during.toStdString());
+    EXPECT_EQ(std::to_string(inside(window.lumipad()).settings.gridStep), during.toStdString());
     sendMouse(grid, QEvent::MouseButtonRelease, start + QPoint(grid->width() / 3, 0), Qt::NoButton);
-    EXPECT_EQ(std::to_string(window.lumipad().settings.gridStep),
+    EXPECT_EQ(std::to_string(inside(window.lumipad()).settings.gridStep),
               window.label(kGridLabel)->text().toStdString());
 }
 
@@ -100,7 +103,7 @@ TEST(SettingsWidgets, SwatchChooserStartsAtTheColourAndKeepsItOnCancel) {
     QTest::mouseClick(window.swatch(kPenSwatch), Qt::LeftButton);
     EXPECT_EQ(offered, QColor(Qt::white));
     EXPECT_EQ(firstCustom, QColor(Qt::white));
-    EXPECT_EQ(window.lumipad().settings.penColor, rgb(200, 10, 20));
+    EXPECT_EQ(inside(window.lumipad()).settings.penColor, rgb(200, 10, 20));
     EXPECT_EQ(window.swatch(kPenSwatch)->image().pixelColor(3, 3), QColor(200, 10, 20));
 
     answerChooser([&](QColorDialog& dialog) {
@@ -112,7 +115,7 @@ TEST(SettingsWidgets, SwatchChooserStartsAtTheColourAndKeepsItOnCancel) {
     QTest::mouseClick(window.swatch(kPenSwatch), Qt::LeftButton);
     EXPECT_EQ(offered, QColor(200, 10, 20));
     EXPECT_EQ(firstCustom, QColor(200, 10, 20));
-    EXPECT_EQ(window.lumipad().settings.penColor, rgb(200, 10, 20));
+    EXPECT_EQ(inside(window.lumipad()).settings.penColor, rgb(200, 10, 20));
     EXPECT_EQ(window.swatch(kPenSwatch)->image().pixelColor(3, 3), QColor(200, 10, 20));
 }
 
@@ -126,7 +129,7 @@ TEST(SettingsWidgets, CtrlDragWithTheBoxDrawsASquare) {
     sendMouse(canvas, QEvent::MouseMove, {150, 80}, Qt::LeftButton, Qt::ControlModifier);
     sendMouse(canvas, QEvent::MouseButtonRelease, {150, 80}, Qt::NoButton, Qt::ControlModifier);
     // dx 50 and dy -20 both become 50: columns and rows 100 to 149, below the start point.
-    const Raster& picture = window.lumipad().canvas;
+    const Raster& picture = window.lumipad().canvas();
     int white = 0;
     for (int y = 0; y < 480; ++y) {
         for (int x = 0; x < 480; ++x) {
@@ -137,7 +140,7 @@ TEST(SettingsWidgets, CtrlDragWithTheBoxDrawsASquare) {
         }
     }
     EXPECT_EQ(white, 2500);
-    EXPECT_EQ(window.lumipad().history.index(), 1);
+    EXPECT_EQ(inside(window.lumipad()).history.index(), 1);
 }
 
 }  // namespace

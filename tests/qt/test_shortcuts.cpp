@@ -40,7 +40,7 @@ struct Window {
         QTest::keyClick(focus != nullptr ? focus : &window, key, modifiers);
     }
     QString counter() const { return window.button(kUndoCounter)->text(); }
-    const Raster& canvas() { return window.lumipad().canvas; }
+    const Raster& canvas() { return window.lumipad().canvas(); }
 
     MainWindow window;
 };
@@ -94,7 +94,7 @@ TEST(Shortcuts, SaveLoadAndF1OpenTheirBoxes) {
 
     const QString about = watch.seen()[2].text;
     for (const QString& part :
-         {QStringLiteral("Lumipad v1.1 beta"), QString::fromLatin1(buildStamp()),
+         {QStringLiteral("Lumipad v" LUMIPAD_VERSION " beta"), QString::fromLatin1(buildStamp()),
           QStringLiteral("MIT licence"), QStringLiteral("Ctrl+Z: Undo"),
           QStringLiteral("Ctrl+Shift+Z or Ctrl+Y: Redo"), QStringLiteral("Ctrl+S: Save"),
           QStringLiteral("Ctrl+O: Load"), QStringLiteral("Ctrl+C: "), QStringLiteral("Ctrl+V: "),

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "app/events.h"
-#include "app/qt/screen_mirror.h"
+#include "app/screen_mirror.h"
 #include "drawing/raster.h"
 
 namespace lumipad {

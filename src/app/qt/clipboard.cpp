@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 
+#include "app/lumipad.h"
 #include "app/paste.h"
 #include "app/qt/raster_image.h"
 
@@ -45,8 +46,8 @@ bool sizeAllowed(const QSize& size) { return pasteSizeAllowed(size.width(), size
 
 // PNG goes through the program's own picture files, which check the size before they allocate.
 void pastePng(Lumipad& app, const QByteArray& bytes) {
-    pastePictureFile(app, std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                    static_cast<std::size_t>(bytes.size())));
+    app.pastePictureFile(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                   static_cast<std::size_t>(bytes.size())));
 }
 
 // Any other image form: read by Qt, its size checked from the header first and only the part
@@ -59,16 +60,16 @@ void pasteOtherForm(Lumipad& app, const QByteArray& bytes, const QByteArray& for
     QImageReader reader(&buffer, format);
     const QSize size = reader.size();
     if (size.isValid() && !sizeAllowed(size)) {
-        refusePaste(app, PasteRefusal::TooLarge);
+        app.refusePaste(PasteRefusal::TooLarge);
         return;
     }
     if (size.isValid()) reader.setClipRect(pictureArea(size));
     const QImage image = reader.read();
     if (image.isNull()) {
-        refusePaste(app, PasteRefusal::Unreadable);
+        app.refusePaste(PasteRefusal::Unreadable);
         return;
     }
-    pastePicture(app, toPicture(image.copy(pictureArea(image.size()))));
+    app.pastePicture(toPicture(image.copy(pictureArea(image.size()))));
 }
 
 // The first image form on the clipboard that Qt can read, other than PNG.
@@ -112,10 +113,10 @@ void pasteFromClipboard(Lumipad& app) {
         const QImage image = qvariant_cast<QImage>(data->imageData());
         if (image.isNull()) return;
         if (!sizeAllowed(image.size())) {
-            refusePaste(app, PasteRefusal::TooLarge);
+            app.refusePaste(PasteRefusal::TooLarge);
             return;
         }
-        pastePicture(app, toPicture(image.copy(pictureArea(image.size()))));
+        app.pastePicture(toPicture(image.copy(pictureArea(image.size()))));
     }
 }
 

@@ -12,7 +12,6 @@
 #include <algorithm>
 
 #include "app/controls.h"
-#include "app/load_save.h"
 #include "app/lumipad.h"
 #include "app/qt/about_box.h"
 #include "app/qt/accessibility.h"
@@ -49,7 +48,7 @@ MainWindow::MainWindow(ScreenDpi dpi)
     buildControls();
     ui_ = std::make_unique<QtUi>(*this);
     lumipad_ = std::make_unique<Lumipad>(*ui_, layout_);
-    canvas()->setSurface(&lumipad_->canvas);
+    canvas()->setSurface(&lumipad_->canvas());
     lumipad_->startUp();
     describeForScreenReaders(*this);
     showToolInUse();
@@ -124,7 +123,7 @@ void MainWindow::dispatch(const ControlEvent& event) {
 void MainWindow::showToolInUse() {
     // Nothing on the screen says which tool draws (at start the Brush does while no button is
     // pressed, after a load none does), so the canvas tells screen readers.
-    if (lumipad_) describeToolInUse(canvas(), lumipad_->settings.currentTool);
+    if (lumipad_) describeToolInUse(canvas(), lumipad_->currentTool());
 }
 
 void MainWindow::runShortcut(ShortcutAction action) {
@@ -145,7 +144,7 @@ void MainWindow::runShortcut(ShortcutAction action) {
             dispatch({kLoadButton, {}});
             break;
         case ShortcutAction::Copy:
-            copyPictureToClipboard(lumipad_->canvas);
+            copyPictureToClipboard(lumipad_->canvas());
             break;
         case ShortcutAction::Paste:
             pasteFromClipboard(*lumipad_);
@@ -173,7 +172,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
     // Loaded once the drop is over, so that the program the file came from is not kept
     // waiting while a message about it is shown.
     QTimer::singleShot(0, this, [this, file = *name] {
-        loadPictureFile(*lumipad_, file);
+        lumipad_->loadPictureFile(file);
         showToolInUse();
     });
 }

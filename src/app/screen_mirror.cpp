@@ -1,4 +1,4 @@
-#include "app/qt/screen_mirror.h"
+#include "app/screen_mirror.h"
 
 #include <algorithm>
 #include <cstring>
