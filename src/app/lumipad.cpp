@@ -43,26 +43,13 @@ void Lumipad::startUp() {
 void Lumipad::setupInitialState() {
     useDefaultFileName(settings);
 
+    // Created black, the background colour at start, and not filled here: resetSettings paints
+    // both swatches and clears the canvas right after, and every press refreshes the stroke
+    // snapshot. A fill would touch the snapshot's memory long before a stroke needs it.
     const auto swatch = static_cast<int>(settings.swatchSize);
-    const struct {
-        ImageId id;
-        int size;
-        Color color;
-    } initialImages[] = {
-        {kPenSwatchImage, swatch, settings.penColor},
-        {kBackgroundSwatchImage, swatch, settings.backgroundColor},
-        {kStrokeSnapshot, kPictureSize, settings.backgroundColor},
-    };
-    for (const auto& image : initialImages) {
-        images.create(image.id, image.size, image.size);
-        if (!drawing.beginDrawing(Target::of(image.id))) continue;
-        drawing.fillRect(0, 0, image.size, image.size, image.color);
-        drawing.endDrawing();
-    }
-    if (drawing.beginDrawing(Target::canvas())) {
-        drawing.fillRect(0, 0, kPictureSize, kPictureSize, settings.backgroundColor);
-        drawing.endDrawing();
-    }
+    images.create(kPenSwatchImage, swatch, swatch);
+    images.create(kBackgroundSwatchImage, swatch, swatch);
+    images.create(kStrokeSnapshot, kPictureSize, kPictureSize);
     resetSettings(*this);
 }
 
