@@ -1,11 +1,17 @@
 // From process start to the first painted window on a private Xvfb: the program, and a bare Qt
 // window with as many child widgets for comparison. The window counts as painted when the
-// canvas's centre pixel shows black.
+// canvas's centre pixel shows black. The counter "mapped_ms" is the time until the window was
+// first seen mapped, and "cpu_ms" the processor time the program used in its whole run, start to
+// exit: on a busy machine it varies much less than the times on the clock.
+// LUMIPAD_STARTUP_OTHER=path adds a third run, of another build of the program, so that two builds
+// are compared in the same run on the same server.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -43,6 +49,14 @@ Window waitForMapped(Display* display, Clock::time_point deadline) {
     return 0;
 }
 
+// User and system time of the child processes that have ended, in seconds.
+double childrenCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 bool centreIsBlack(Display* display, Window window) {
     XImage* image = XGetImage(display, window, 4 + 240, 4 + 240, 1, 1, AllPlanes, ZPixmap);
     if (image == nullptr) return false;
@@ -51,17 +65,21 @@ bool centreIsBlack(Display* display, Window window) {
     return black;
 }
 
-void startUp(benchmark::State& state, const char* binary) {
+void startUp(benchmark::State& state, std::string binary) {
     e2e::XServer& x = server();
     if (!x.ok()) {
         state.SkipWithError("Xvfb could not be started");
         return;
     }
+    double mappedSeconds = 0;
+    double cpuSeconds = 0;
     for (auto _ : state) {
+        const double cpuBefore = childrenCpuSeconds();
         const auto start = Clock::now();
         e2e::Program program(binary, {{"DISPLAY", x.name()}}, {"QT_QPA_PLATFORM"});
         const auto deadline = start + std::chrono::seconds(20);
         const Window window = waitForMapped(x.display(), deadline);
+        mappedSeconds += std::chrono::duration<double>(Clock::now() - start).count();
         bool painted = false;
         while (window != 0 && Clock::now() < deadline) {
             if ((painted = centreIsBlack(x.display(), window))) break;
@@ -75,7 +93,10 @@ void startUp(benchmark::State& state, const char* binary) {
         state.SetIterationTime(seconds);
         x.requestClose(window);
         program.waitExit(std::chrono::seconds(20));
+        cpuSeconds += childrenCpuSeconds() - cpuBefore;
     }
+    state.counters["mapped_ms"] = benchmark::Counter(1000 * mappedSeconds / state.iterations());
+    state.counters["cpu_ms"] = benchmark::Counter(1000 * cpuSeconds / state.iterations());
 }
 
 void BM_StartLumipad(benchmark::State& state) { startUp(state, LUMIPAD_BINARY); }
@@ -83,6 +104,18 @@ void BM_StartBareQtWindow(benchmark::State& state) { startUp(state, BARE_WINDOW_
 
 BENCHMARK(BM_StartLumipad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_StartBareQtWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+[[maybe_unused]] const bool otherRegistered = [] {
+    const char* other = std::getenv("LUMIPAD_STARTUP_OTHER");
+    if (other == nullptr || *other == '\0') return false;
+    benchmark::RegisterBenchmark(
+        "BM_StartOtherLumipad",
+        [path = std::string(other)](benchmark::State& state) { startUp(state, path); })
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(10);
+    return true;
+}();
 
 }  // namespace
 }  // namespace lumipad

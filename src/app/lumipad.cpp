@@ -38,7 +38,10 @@ void Lumipad::startUp() {
 
 void Lumipad::setupInitialState() {
     useDefaultFileName(settings_.file);
-    // Created black; resetSettings paints the swatches and the picture right after.
+
+    // Created black, the background colour at start, and not filled here: resetSettings paints
+    // both swatches and clears the canvas right after, and every press refreshes the stroke
+    // snapshot. A fill would touch the snapshot's memory long before a stroke needs it.
     const auto swatch = static_cast<int>(settings_.swatchSize);
     images_.create(kPenSwatchImage, swatch, swatch);
     images_.create(kBackgroundSwatchImage, swatch, swatch);

@@ -38,7 +38,7 @@ Raster ImageStore::make(int width, int height, const Raster* source) {
         static_cast<std::size_t>(rasterStride(width)) * static_cast<std::size_t>(height);
     for (auto it = spare_.begin(); it != spare_.end(); ++it) {
         if (it->capacity() >= size && it->capacity() <= size + size / 4) {
-            std::vector<std::uint8_t> memory = std::move(*it);
+            PixelMemory memory = std::move(*it);
             spare_.erase(it);
             Raster image = Raster::reuse(std::move(memory), width, height, source == nullptr);
             if (source != nullptr) copyInto(image, *source);
@@ -79,7 +79,7 @@ bool ImageStore::exists(ImageId id) const { return id != kNullImage && images_.c
 void ImageStore::free(ImageId id) {
     auto it = images_.find(id);
     if (it == images_.end()) return;
-    std::vector<std::uint8_t> memory = it->second.releaseMemory();
+    PixelMemory memory = it->second.releaseMemory();
     images_.erase(it);
     if (spare_.size() < kMaxSpare && !memory.empty()) spare_.push_back(std::move(memory));
 }

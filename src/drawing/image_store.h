@@ -52,7 +52,7 @@ class ImageStore {
     CreateGate gate_;
     // Memory of freed images kept for the next image of the same size: the history frees and
     // creates a 480 × 480 snapshot on every stroke once it is full.
-    std::vector<std::vector<std::uint8_t>> spare_;
+    std::vector<PixelMemory> spare_;
 };
 
 }  // namespace lumipad

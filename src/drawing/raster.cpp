@@ -19,9 +19,9 @@ Raster::Raster(int width, int height)
     : width_(std::max(width, 0)),
       height_(std::max(height, 0)),
       stride_(rasterStride(width_)),
-      pixels_(static_cast<std::size_t>(stride_) * static_cast<std::size_t>(height_), 0) {}
+      pixels_(static_cast<std::size_t>(stride_) * static_cast<std::size_t>(height_)) {}
 
-Raster Raster::reuse(std::vector<std::uint8_t>&& memory, int width, int height, bool clear) {
+Raster Raster::reuse(PixelMemory&& memory, int width, int height, bool clear) {
     Raster r;
     r.width_ = std::max(width, 0);
     r.height_ = std::max(height, 0);
@@ -34,7 +34,7 @@ Raster Raster::reuse(std::vector<std::uint8_t>&& memory, int width, int height, 
     return r;
 }
 
-std::vector<std::uint8_t> Raster::releaseMemory() {
+PixelMemory Raster::releaseMemory() {
     width_ = height_ = 0;
     stride_ = 0;
     return std::move(pixels_);

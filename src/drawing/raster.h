@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <span>
 #include <vector>
 
@@ -38,6 +40,37 @@ struct Rect {
 // Smallest rectangle holding both; an empty side does not count.
 Rect unite(const Rect& a, const Rect& b);
 
+// Pixel memory that comes zeroed from the system (calloc), so that a new raster is black without
+// a single write: its pages are touched only once something is drawn there. A 480 × 480 buffer
+// is 169 pages, and touching them is most of what a fresh raster costs.
+template <class T>
+struct ZeroedAllocator {
+    using value_type = T;
+
+    ZeroedAllocator() = default;
+    template <class U>
+    ZeroedAllocator(const ZeroedAllocator<U>&) noexcept {}
+
+    T* allocate(std::size_t n) {
+        void* memory = std::calloc(n, sizeof(T));
+        if (memory == nullptr) throw std::bad_alloc();
+        return static_cast<T*>(memory);
+    }
+    void deallocate(T* memory, std::size_t) noexcept { std::free(memory); }
+    // A new element is left as it is, not value-initialised: fresh memory is zero already, and
+    // memory that is reused is cleared or wholly written by its new owner (Raster::reuse).
+    template <class U>
+    void construct(U* element) noexcept {
+        ::new (static_cast<void*>(element)) U;
+    }
+
+    template <class U>
+    friend bool operator==(const ZeroedAllocator&, const ZeroedAllocator<U>&) {
+        return true;
+    }
+};
+using PixelMemory = std::vector<std::uint8_t, ZeroedAllocator<std::uint8_t>>;
+
 // Rows are R, G, B bytes per pixel, padded to a multiple of four bytes so that toolkit images
 // can wrap the memory directly. Every pixel starts black.
 class Raster {
@@ -64,15 +97,14 @@ class Raster {
     // Takes the pixel memory of a raster that is dropped, so that a new one of the same size
     // needs no fresh pages from the system. Black unless `clear` is false, when the caller
     // writes every pixel itself.
-    static Raster reuse(std::vector<std::uint8_t>&& memory, int width, int height,
-                        bool clear = true);
-    std::vector<std::uint8_t> releaseMemory();
+    static Raster reuse(PixelMemory&& memory, int width, int height, bool clear = true);
+    PixelMemory releaseMemory();
 
   private:
     int width_ = 0;
     int height_ = 0;
     std::ptrdiff_t stride_ = 0;
-    std::vector<std::uint8_t> pixels_;
+    PixelMemory pixels_;
 };
 
 std::ptrdiff_t rasterStride(int width);

@@ -80,6 +80,11 @@ TEST(MainWindow, StartsWithSettingsShownAndNoToolPressed) {
     const QImage icon = window.windowIcon().pixmap(48, 48).toImage();
     EXPECT_EQ(icon.size(), QSize(48, 48));
     EXPECT_TRUE(icon.hasAlphaChannel());
+    // The window decodes its icon itself; the pixels are those Qt's own reader finds.
+    const QImage file(QStringLiteral(":/icons/lumipad-48.png"));
+    ASSERT_FALSE(file.isNull());
+    EXPECT_EQ(icon.convertToFormat(QImage::Format_ARGB32),
+              file.convertToFormat(QImage::Format_ARGB32));
 }
 
 TEST(MainWindow, ClickingToolButtonsKeepsExactlyOnePressed) {

@@ -13,6 +13,8 @@ namespace lumipad {
 
 namespace {
 
+constexpr int kPaintBandHeight = 64;
+
 unsigned buttonsOf(Qt::MouseButtons buttons) {
     unsigned bits = 0;
     if (buttons & Qt::LeftButton) bits |= kLeftButton;
@@ -56,7 +58,14 @@ void CanvasWidget::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     for (const QRect& rect : event->region()) {
         const QRect area = rect & screenImage_.rect();
-        if (!area.isEmpty()) painter.drawImage(area.topLeft(), screenImage_, area);
+        // In bands of rows: given a taller piece of our 24-bit pixels, Qt's raster engine hands
+        // the conversion to a pool of threads, which it starts on the first paint. Measured on
+        // the whole canvas, that first paint took 2.3 ms instead of 0.2 ms.
+        for (int top = area.top(); top <= area.bottom(); top += kPaintBandHeight) {
+            const QRect band(area.left(), top, area.width(),
+                             std::min(kPaintBandHeight, area.bottom() + 1 - top));
+            painter.drawImage(band.topLeft(), screenImage_, band);
+        }
     }
     // A scaled control is larger than the picture; beyond it the control stays as white as the
     // surface was created, since nothing ever draws there.

@@ -5,11 +5,14 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QResource>
 #include <QScreen>
 #include <QSlider>
 #include <QTimer>
 #include <QToolTip>
 #include <algorithm>
+
+#include <png.h>
 
 #include "app/controls.h"
 #include "app/lumipad.h"
@@ -26,13 +29,41 @@
 
 namespace lumipad {
 
+namespace {
+
+// The window icon, decoded from the program's resources with libpng. Qt's image reader would
+// first load and ask every image-format plugin installed, which costs more at start-up than
+// building all the controls.
+QIcon programIcon() {
+    const QByteArray png = QResource(QStringLiteral(":/icons/lumipad-48.png")).uncompressedData();
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_memory(&image, png.constData(),
+                                         static_cast<png_size_t>(png.size())) == 0) {
+        return {};
+    }
+    // QImage::Format_ARGB32 holds each pixel as one 0xAARRGGBB word, not premultiplied.
+    image.format = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
+    QImage pixels(static_cast<int>(image.width), static_cast<int>(image.height),
+                  QImage::Format_ARGB32);
+    if (pixels.isNull() ||
+        png_image_finish_read(&image, nullptr, pixels.bits(),
+                              static_cast<png_int_32>(pixels.bytesPerLine()), nullptr) == 0) {
+        png_image_free(&image);
+        return {};
+    }
+    return QIcon(QPixmap::fromImage(pixels));
+}
+
+}  // namespace
+
 MainWindow::MainWindow(ScreenDpi dpi)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint),
       layout_(computeLayout(dpi)) {
     setWindowTitle(QString::fromStdString(lumipad::windowTitle(buildStamp())));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/lumipad-48.png")));
+    setWindowIcon(programIcon());
     setFixedSize(layout_.innerWidth, layout_.innerHeight);
     setFont(QApplication::font("QMessageBox"));
     // The window's face has the colour of a button's face.
