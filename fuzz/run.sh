@@ -9,7 +9,8 @@ build=build/fuzz
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DLUMIPAD_FUZZ=ON -DLUMIPAD_TESTS=OFF -DLUMIPAD_BENCH=OFF >/dev/null
+  -DLUMIPAD_FUZZ=ON -DLUMIPAD_TESTS=OFF -DLUMIPAD_BENCH=OFF -DLUMIPAD_SANITIZE=OFF \
+  -DLUMIPAD_WERROR=ON >/dev/null
 cmake --build "$build" --target lumipad_fuzz_decode -j "$(nproc)"
 
 mkdir -p "$build/corpus" "$build/crashes"

@@ -25,12 +25,8 @@ stage() {
 stage "formatting ($(clang-format --version | grep -o 'version [0-9.]*'))"
 git ls-files -co --exclude-standard -- '*.cpp' '*.h' | xargs -r clang-format --dry-run -Werror
 
-stage "layers"
-# Every layer includes only the layers below it: drawing/ nothing else; history/ and files/ only
-# drawing/; only app/ may include app/.
-! grep -rnE '#include +"(app|history|files)/' src/drawing && ! grep -rnE '#include +"(app|files)/' src/history && ! grep -rnE '#include +"(app|history)/' src/files || { echo "a lower layer includes one above it" >&2; exit 1; }
-
-common=(-G Ninja -DLUMIPAD_TESTS=ON -DLUMIPAD_FUZZ=OFF)
+# Warnings are errors here; the layer rule is one of the tests.
+common=(-G Ninja -DLUMIPAD_TESTS=ON -DLUMIPAD_FUZZ=OFF -DLUMIPAD_WERROR=ON)
 
 stage "release build and tests"
 cmake -S . -B build/release "${common[@]}" -DCMAKE_BUILD_TYPE=Release \
