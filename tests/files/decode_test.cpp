@@ -79,6 +79,26 @@ TEST(LoadImage, NamesWhyAFileGaveNoPicture) {
     }
 }
 
+TEST(DecodeError, EachHasATextForPeople) {
+    const struct {
+        DecodeError error;
+        const char* text;
+    } cases[] = {
+        {DecodeError::CannotRead, "the file cannot be read"},
+        {DecodeError::UnknownKind, "not a kind of picture file that can be read"},
+        {DecodeError::CutShort, "the file ends before the picture does"},
+        {DecodeError::BadSize, "the picture has no width or height"},
+        {DecodeError::BadHeader, "the file's header breaks the rules of its format"},
+        {DecodeError::TooLarge, "the picture is too large"},
+        {DecodeError::Unsupported, "a form of the format that cannot be read"},
+        {DecodeError::LibraryError, "the picture library refused the data"},
+        {DecodeError::OutOfMemory, "not enough memory"},
+    };
+    for (const auto& c : cases) EXPECT_STREQ(describe(c.error), c.text);
+    EXPECT_STREQ(describe(static_cast<DecodeError>(-1)), "an unknown error");
+    EXPECT_STREQ(describe(static_cast<DecodeError>(9)), "an unknown error");
+}
+
 TEST(LoadImage, LoadsWithStandardInputClosed) {
     // A program started with descriptor 0 closed gets 0 for the file it opens.
     test::TempDir dir;

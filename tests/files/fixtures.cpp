@@ -14,14 +14,8 @@
 
 namespace lumipad {
 
-void PrintTo(DecodeError error, std::ostream* out) {
-    static constexpr const char* kNames[] = {
-        "CannotRead", "UnknownKind", "CutShort",     "BadSize",     "BadHeader",
-        "TooLarge",   "Unsupported", "LibraryError", "OutOfMemory",
-    };
-    const auto i = static_cast<std::size_t>(error);
-    *out << (i < std::size(kNames) ? kNames[i] : "DecodeError ?");
-}
+void PrintTo(DecodeError error, std::ostream* out) { *out << describe(error); }
+void PrintTo(EncodeError error, std::ostream* out) { *out << describe(error); }
 
 }  // namespace lumipad
 

@@ -16,12 +16,14 @@
 
 #include "drawing/raster.h"
 #include "files/decoding.h"
+#include "files/encoding.h"
 #include "temp_dir.h"
 
 namespace lumipad {
 
-// Decode errors by name in test failure messages.
+// Errors by their texts in test failure messages.
 void PrintTo(DecodeError error, std::ostream* out);
+void PrintTo(EncodeError error, std::ostream* out);
 
 }  // namespace lumipad
 
