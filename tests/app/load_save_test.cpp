@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "app/bmp_bytes.h"
 #include "app/controls.h"
 #include "app/file_names.h"
 #include "app/images.h"
@@ -21,10 +20,11 @@
 #include "app/load_save.h"
 #include "app/lumipad.h"
 #include "app/undo.h"
-#include "fake_ui.h"
 #include "files/picture_file.h"
-#include "lumipad_access.h"
-#include "temp_dir.h"
+#include "support/fake_ui.h"
+#include "support/lumipad_access.h"
+#include "support/picture_bytes.h"
+#include "support/temp_dir.h"
 
 namespace lumipad {
 namespace {
@@ -35,7 +35,6 @@ namespace fs = std::filesystem;
 using test::bmpBytes;
 using test::FakeUi;
 using test::PixelAt;
-using test::putLe;
 using test::readBmp24;
 using test::readBytes;
 using test::TempDir;
@@ -119,12 +118,10 @@ void writeText(const std::string& path, const std::string& text) {
 // An RGBA PNG, top row first, four bytes a pixel.
 void writeRgbaPng(const std::string& path, int width, int height,
                   const std::vector<std::uint8_t>& rgba) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGBA;
-    ASSERT_NE(png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr), 0);
+    writeBytes(
+        path,
+        test::makePng(
+            {.width = width, .height = height, .colorType = PNG_COLOR_TYPE_RGBA, .rows = rgba}));
 }
 
 // An icon file with one 32-bit entry carrying its own alpha; pixels top row first.
@@ -133,38 +130,22 @@ struct IconPixel {
     std::uint8_t alpha;
 };
 std::vector<std::uint8_t> iconBytes(int width, int height, const std::vector<IconPixel>& pixels) {
-    const std::uint32_t maskRow = (static_cast<std::uint32_t>(width) + 31) / 32 * 4;
-    const std::uint32_t dibSize = 40 + static_cast<std::uint32_t>(width * height) * 4 +
-                                  maskRow * static_cast<std::uint32_t>(height);
-    std::vector<std::uint8_t> out;
-    putLe(out, 0, 2);
-    putLe(out, 1, 2);
-    putLe(out, 1, 2);
-    out.push_back(static_cast<std::uint8_t>(width));
-    out.push_back(static_cast<std::uint8_t>(height));
-    out.push_back(0);
-    out.push_back(0);
-    putLe(out, 1, 2);
-    putLe(out, 32, 2);
-    putLe(out, dibSize, 4);
-    putLe(out, 22, 4);
-    putLe(out, 40, 4);
-    putLe(out, static_cast<std::uint32_t>(width), 4);
-    putLe(out, static_cast<std::uint32_t>(height * 2), 4);  // colour rows and mask rows
-    putLe(out, 1, 2);
-    putLe(out, 32, 2);
-    for (int i = 0; i < 6; ++i) putLe(out, 0, 4);
+    std::vector<std::uint8_t> rows;
     for (int y = height - 1; y >= 0; --y) {
         for (int x = 0; x < width; ++x) {
             const IconPixel& p = pixels[static_cast<std::size_t>(y * width + x)];
-            out.push_back(static_cast<std::uint8_t>(blue(p.color)));
-            out.push_back(static_cast<std::uint8_t>(green(p.color)));
-            out.push_back(static_cast<std::uint8_t>(red(p.color)));
-            out.push_back(p.alpha);
+            rows.push_back(static_cast<std::uint8_t>(blue(p.color)));
+            rows.push_back(static_cast<std::uint8_t>(green(p.color)));
+            rows.push_back(static_cast<std::uint8_t>(red(p.color)));
+            rows.push_back(p.alpha);
         }
     }
-    out.insert(out.end(), maskRow * static_cast<std::uint32_t>(height), 0);
-    return out;
+    const std::size_t maskRow = (static_cast<std::size_t>(width) + 31) / 32 * 4;
+    const std::vector<std::uint8_t> mask(maskRow * static_cast<std::size_t>(height), 0);
+    return test::makeIcon({{.width = static_cast<std::uint8_t>(width),
+                            .height = static_cast<std::uint8_t>(height),
+                            .bitsPerPixel = 32,
+                            .image = test::iconBitmap(width, height, 32, {}, rows, mask)}});
 }
 
 TEST(LoadSave, TheExtensionOfTheNameDecidesFormatAndFilterEntry) {

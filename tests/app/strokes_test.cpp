@@ -10,10 +10,10 @@
 #include "app/images.h"
 #include "app/layout.h"
 #include "app/lumipad.h"
-#include "drawing/pixels.h"
 #include "drawing/raster_ops.h"
-#include "fake_ui.h"
-#include "lumipad_access.h"
+#include "support/fake_ui.h"
+#include "support/lumipad_access.h"
+#include "support/pixels.h"
 
 namespace lumipad {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "files/codecs.h"
-#include "files/fixtures.h"
 #include "files/picture_file.h"
+#include "support/picture_bytes.h"
 
 namespace lumipad {
 namespace {

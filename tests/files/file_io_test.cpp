@@ -12,8 +12,8 @@
 #include <memory>
 
 #include "files/codecs.h"
-#include "files/fixtures.h"
 #include "files/picture_file.h"
+#include "support/picture_bytes.h"
 
 namespace lumipad {
 namespace {

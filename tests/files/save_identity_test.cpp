@@ -13,8 +13,8 @@
 #include <stdexcept>
 
 #include "files/file_io.h"
-#include "files/fixtures.h"
-#include "files/saving_support.h"
+#include "support/picture_bytes.h"
+#include "support/saving.h"
 
 namespace lumipad {
 namespace {
