@@ -1,5 +1,6 @@
 // What our readers make of each kind of file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -64,13 +65,14 @@ TEST(LoadImage, NamesWhyAFileGaveNoPicture) {
     test::writeBytes(dir.file("text"), {'h', 'e', 'l', 'l', 'o'});
     test::writeBytes(dir.file("cut.png"), Bytes(png.begin(), png.end() - 20));
     std::filesystem::create_directory(dir.file("folder.png"));
+    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0644), 0);
     const struct {
         const char* name;
         DecodeError error;
     } cases[] = {
         {"missing.png", DecodeError::CannotRead}, {"folder.png", DecodeError::CannotRead},
-        {"empty", DecodeError::UnknownKind},      {"text", DecodeError::UnknownKind},
-        {"cut.png", DecodeError::CutShort},
+        {"pipe", DecodeError::CannotRead},        {"empty", DecodeError::UnknownKind},
+        {"text", DecodeError::UnknownKind},       {"cut.png", DecodeError::CutShort},
     };
     for (const auto& c : cases) {
         const Decoded p = loadImage(dir.file(c.name));

@@ -231,6 +231,7 @@ TEST_P(SaveOnFailingSystem, FileSizeLimitFailsTheSaveWithoutEndingTheProgram) {
     test::TempDir dir;
     const OldFile old = makeOldFile(dir.path(), GetParam(), kOldSize);
     const FileIdentity before = test::identityOf(old.path);
+    const auto names = dir.listing();
 
     const std::string outcome = test::inChild([&] {
         const rlimit limit{50000, 50000};
@@ -240,7 +241,7 @@ TEST_P(SaveOnFailingSystem, FileSizeLimitFailsTheSaveWithoutEndingTheProgram) {
 
     EXPECT_EQ(outcome, "Failed");
     EXPECT_EQ(changesTo(old, before), "");
-    EXPECT_EQ(dir.listing().size(), old.names.size());
+    EXPECT_EQ(dir.listing(), names) << "a temporary file was left behind";
 }
 
 // A file already above the limit could not be written back whole, so it is not overwritten.
