@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "files/codecs.h"
-#include "files/heavy_files.h"
 #include "files/picture_file.h"
+#include "support/heavy_files.h"
 
 namespace lumipad {
 namespace {

@@ -24,7 +24,7 @@
 #include "app/qt/main_window.h"
 #include "canvas_memcpy.h"
 #include "e2e/x_session.h"
-#include "lumipad_access.h"
+#include "support/lumipad_access.h"
 
 namespace lumipad {
 namespace {

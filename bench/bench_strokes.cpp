@@ -12,8 +12,8 @@
 #include "app/ui.h"
 #include "canvas_memcpy.h"
 #include "drawing/raster_ops.h"
-#include "lumipad_access.h"
 #include "quiet_ui.h"
+#include "support/lumipad_access.h"
 
 namespace lumipad {
 namespace {

@@ -240,14 +240,15 @@ Decoded decodeBmp(const ByteSource& file, const DecodeLimits& limits) {
     return catchingOutOfMemory([&] { return decodeBmpPicture(file, limits); });
 }
 
-std::optional<Bytes> encodeBmp(const Raster& picture) {
+Encoded encodeBmp(const Raster& picture) {
     const int width = picture.width();
     const int height = picture.height();
-    if (width <= 0 || height <= 0) return std::nullopt;
+    if (width <= 0 || height <= 0) return EncodeError::EmptyPicture;
     const std::uint64_t rowSize = storedRowSize(width, 24);
     const std::uint64_t dataSize = rowSize * static_cast<std::uint64_t>(height);
     const std::uint64_t headersSize = kFileHeaderSize + kInfoHeaderSize;
-    if (headersSize + dataSize > UINT32_MAX) return std::nullopt;
+    // The header states the file's size in 32 bits.
+    if (headersSize + dataSize > UINT32_MAX) return EncodeError::TooLarge;
 
     Bytes file(headersSize + dataSize, 0);
     std::uint8_t* h = file.data();

@@ -4,12 +4,12 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
 
 #include "drawing/raster.h"
 #include "files/byte_source.h"
 #include "files/decoding.h"
+#include "files/encoding.h"
 #include "files/picture.h"
 
 namespace lumipad {
@@ -40,9 +40,11 @@ Decoded decodeJpeg(const ByteSource& file, const DecodeLimits& limits);
 Decoded decodeBmp(const ByteSource& file, const DecodeLimits& limits);
 Decoded decodeIcon(const ByteSource& file, const DecodeLimits& limits);
 
-// Complete files in memory; nullopt when the library fails or the raster is empty.
-std::optional<Bytes> encodePng(const Raster& picture);
-std::optional<Bytes> encodeJpeg(const Raster& picture, int quality);
-std::optional<Bytes> encodeBmp(const Raster& picture);
+// Complete files in memory. EmptyPicture for a raster without pixels, LibraryError when libpng
+// or libjpeg refuses the picture (a JPEG is at most 65,500 pixels a side), TooLarge for a BMP of
+// 4 GiB or more.
+Encoded encodePng(const Raster& picture);
+Encoded encodeJpeg(const Raster& picture, int quality);
+Encoded encodeBmp(const Raster& picture);
 
 }  // namespace lumipad

@@ -3,11 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <utility>
 
 #include "drawing/raster.h"
 #include "files/picture.h"
+#include "files/result.h"
 
 namespace lumipad {
 
@@ -44,31 +43,11 @@ enum class DecodeError {
     OutOfMemory,   // memory ran out while decoding
 };
 
-// A decoded picture, or the reason there is none. Used as std::optional<Picture> is, plus
-// error().
-class Decoded {
-  public:
-    Decoded(Picture picture) : picture_(std::move(picture)) {}
-    Decoded(DecodeError error) : error_(error) {}
+// A short text for people, such as "the file ends before the picture does", to follow a
+// message about the file; never null.
+const char* describe(DecodeError error);
 
-    bool has_value() const { return picture_.has_value(); }
-    explicit operator bool() const { return has_value(); }
-
-    Picture& operator*() & { return *picture_; }
-    const Picture& operator*() const& { return *picture_; }
-    Picture&& operator*() && { return *std::move(picture_); }
-    Picture* operator->() { return &*picture_; }
-    const Picture* operator->() const { return &*picture_; }
-
-    // The reason, or nothing when there is a picture.
-    std::optional<DecodeError> error() const {
-        if (has_value()) return std::nullopt;
-        return error_;
-    }
-
-  private:
-    std::optional<Picture> picture_;
-    DecodeError error_ = DecodeError::LibraryError;
-};
+// A decoded picture, or the reason there is none.
+using Decoded = Result<Picture, DecodeError>;
 
 }  // namespace lumipad

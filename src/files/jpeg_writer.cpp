@@ -105,13 +105,14 @@ class Compressor {
 
 }  // namespace
 
-std::optional<Bytes> encodeJpeg(const Raster& picture, int quality) {
-    if (picture.width() <= 0 || picture.height() <= 0) return std::nullopt;
+Encoded encodeJpeg(const Raster& picture, int quality) {
+    if (picture.width() <= 0 || picture.height() <= 0) return EncodeError::EmptyPicture;
     Bytes out;
     // Even noise at quality 100 encodes to less than the raw pixels: one allocation serves.
     out.reserve(static_cast<std::size_t>(picture.width()) * picture.height() * 3);
     auto compressor = std::make_unique<Compressor>(&out);
-    if (!compressor->run(picture, std::clamp(quality, 0, 10) * 10)) return std::nullopt;
+    if (!compressor->run(picture, std::clamp(quality, 0, 10) * 10))
+        return EncodeError::LibraryError;
     return out;
 }
 

@@ -40,7 +40,7 @@ Decoded loadImage(const std::string& path, const DecodeLimits& limits) {
     return decodeImage(*file, limits);
 }
 
-std::optional<Bytes> encodeImage(const Raster& picture, SaveFormat format, int quality) {
+Encoded encodeImage(const Raster& picture, SaveFormat format, int quality) {
     try {
         switch (format) {
             case SaveFormat::Png:
@@ -51,8 +51,10 @@ std::optional<Bytes> encodeImage(const Raster& picture, SaveFormat format, int q
                 return encodeBmp(picture);
         }
     } catch (const std::bad_alloc&) {
+        return EncodeError::OutOfMemory;
     }
-    return std::nullopt;
+    // A value outside SaveFormat names no encoder.
+    return EncodeError::LibraryError;
 }
 
 bool saveImage(const Raster& picture, const std::string& path, SaveFormat format, int quality,

@@ -3,13 +3,13 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 
 #include "drawing/raster.h"
 #include "files/byte_source.h"
 #include "files/decoding.h"
+#include "files/encoding.h"
 #include "files/file_io.h"
 #include "files/picture.h"
 
@@ -24,8 +24,9 @@ Decoded decodeImage(std::span<const std::uint8_t> bytes, const DecodeLimits& lim
 // makes from a header, before any pixels exist.
 bool pictureSizeAllowed(std::int64_t width, std::int64_t height, const DecodeLimits& limits = {});
 
-// A complete file in memory; nullopt when the library fails or the raster is empty.
-std::optional<Bytes> encodeImage(const Raster& picture, SaveFormat format, int quality);
+// A complete file in memory, or why the encoder made none (codecs.h); OutOfMemory when memory
+// runs out.
+Encoded encodeImage(const Raster& picture, SaveFormat format, int quality);
 
 // Writes `picture` as a complete file in `format`; quality 0 to 10 matters for JPEG only. On
 // failure nothing of an existing file of that name is lost. `output` chooses the way to the

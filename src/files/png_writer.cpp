@@ -47,10 +47,10 @@ bool writePng(png_structp png, png_infop info, const Raster* picture) {
 
 }  // namespace
 
-std::optional<Bytes> encodePng(const Raster& picture) {
-    if (picture.width() <= 0 || picture.height() <= 0) return std::nullopt;
+Encoded encodePng(const Raster& picture) {
+    if (picture.width() <= 0 || picture.height() <= 0) return EncodeError::EmptyPicture;
     PngWriter writer;
-    if (!writer.made()) return std::nullopt;
+    if (!writer.made()) return EncodeError::LibraryError;
     Bytes out;
     // Room for the stored size of the rows; drawings need far less, noise about this.
     out.reserve(static_cast<std::size_t>(picture.height()) *
@@ -58,7 +58,7 @@ std::optional<Bytes> encodePng(const Raster& picture) {
                 4096);
     MemorySink sink{&out};
     png_set_write_fn(writer.png(), &sink, writeToMemory, flushNothing);
-    if (!writePng(writer.png(), writer.info(), &picture)) return std::nullopt;
+    if (!writePng(writer.png(), writer.info(), &picture)) return EncodeError::LibraryError;
     return out;
 }
 

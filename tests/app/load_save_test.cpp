@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "app/bmp_bytes.h"
 #include "app/controls.h"
 #include "app/file_names.h"
 #include "app/images.h"
@@ -21,10 +20,11 @@
 #include "app/load_save.h"
 #include "app/lumipad.h"
 #include "app/undo.h"
-#include "fake_ui.h"
 #include "files/picture_file.h"
-#include "lumipad_access.h"
-#include "temp_dir.h"
+#include "support/fake_ui.h"
+#include "support/lumipad_access.h"
+#include "support/picture_bytes.h"
+#include "support/temp_dir.h"
 
 namespace lumipad {
 namespace {
@@ -35,7 +35,6 @@ namespace fs = std::filesystem;
 using test::bmpBytes;
 using test::FakeUi;
 using test::PixelAt;
-using test::putLe;
 using test::readBmp24;
 using test::readBytes;
 using test::TempDir;
@@ -119,12 +118,10 @@ void writeText(const std::string& path, const std::string& text) {
 // An RGBA PNG, top row first, four bytes a pixel.
 void writeRgbaPng(const std::string& path, int width, int height,
                   const std::vector<std::uint8_t>& rgba) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGBA;
-    ASSERT_NE(png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr), 0);
+    writeBytes(
+        path,
+        test::makePng(
+            {.width = width, .height = height, .colorType = PNG_COLOR_TYPE_RGBA, .rows = rgba}));
 }
 
 // An icon file with one 32-bit entry carrying its own alpha; pixels top row first.
@@ -133,38 +130,22 @@ struct IconPixel {
     std::uint8_t alpha;
 };
 std::vector<std::uint8_t> iconBytes(int width, int height, const std::vector<IconPixel>& pixels) {
-    const std::uint32_t maskRow = (static_cast<std::uint32_t>(width) + 31) / 32 * 4;
-    const std::uint32_t dibSize = 40 + static_cast<std::uint32_t>(width * height) * 4 +
-                                  maskRow * static_cast<std::uint32_t>(height);
-    std::vector<std::uint8_t> out;
-    putLe(out, 0, 2);
-    putLe(out, 1, 2);
-    putLe(out, 1, 2);
-    out.push_back(static_cast<std::uint8_t>(width));
-    out.push_back(static_cast<std::uint8_t>(height));
-    out.push_back(0);
-    out.push_back(0);
-    putLe(out, 1, 2);
-    putLe(out, 32, 2);
-    putLe(out, dibSize, 4);
-    putLe(out, 22, 4);
-    putLe(out, 40, 4);
-    putLe(out, static_cast<std::uint32_t>(width), 4);
-    putLe(out, static_cast<std::uint32_t>(height * 2), 4);  // colour rows and mask rows
-    putLe(out, 1, 2);
-    putLe(out, 32, 2);
-    for (int i = 0; i < 6; ++i) putLe(out, 0, 4);
+    std::vector<std::uint8_t> rows;
     for (int y = height - 1; y >= 0; --y) {
         for (int x = 0; x < width; ++x) {
             const IconPixel& p = pixels[static_cast<std::size_t>(y * width + x)];
-            out.push_back(static_cast<std::uint8_t>(blue(p.color)));
-            out.push_back(static_cast<std::uint8_t>(green(p.color)));
-            out.push_back(static_cast<std::uint8_t>(red(p.color)));
-            out.push_back(p.alpha);
+            rows.push_back(static_cast<std::uint8_t>(blue(p.color)));
+            rows.push_back(static_cast<std::uint8_t>(green(p.color)));
+            rows.push_back(static_cast<std::uint8_t>(red(p.color)));
+            rows.push_back(p.alpha);
         }
     }
-    out.insert(out.end(), maskRow * static_cast<std::uint32_t>(height), 0);
-    return out;
+    const std::size_t maskRow = (static_cast<std::size_t>(width) + 31) / 32 * 4;
+    const std::vector<std::uint8_t> mask(maskRow * static_cast<std::size_t>(height), 0);
+    return test::makeIcon({{.width = static_cast<std::uint8_t>(width),
+                            .height = static_cast<std::uint8_t>(height),
+                            .bitsPerPixel = 32,
+                            .image = test::iconBitmap(width, height, 32, {}, rows, mask)}});
 }
 
 TEST(LoadSave, TheExtensionOfTheNameDecidesFormatAndFilterEntry) {
@@ -232,105 +213,105 @@ TEST(LoadSave, NameFormatAndFilterEntryFollowEveryDialog) {
         const char* file;     // a file to look at afterwards, or none
         FileKind fileKind;
     } cases[] = {
-        {"load cancelled",
-         {"Lumipad.png", SaveFormat::Png, 0},
-         Act::Load,
-         "",
-         {},
-         "Lumipad.png",
-         0,
-         {"", SaveFormat::Png, 0},
-         "",
-         "",
-         FileKind::Missing},
-        {"save after a cancel",
-         {"", SaveFormat::Png, 0},
-         Act::Save,
-         "photo.jpg",
-         {},
-         "Lumipad.png",
-         0,
-         {"photo.jpg", SaveFormat::Jpeg, 1},
-         "",
-         "photo.jpg",
-         FileKind::Jpeg},
-        {"load of a file that is not a picture",
-         {"photo.jpg", SaveFormat::Jpeg, 1},
-         Act::Load,
-         "notes.png",
-         {},
-         "photo.jpg",
-         1,
-         {"notes.png", SaveFormat::Jpeg, 1},
-         "Cannot load image: ",
-         "",
-         FileKind::Missing},
-        {"save stopped by No",
-         {"notes.png", SaveFormat::Jpeg, 1},
-         Act::Save,
-         "shot.bmp",
-         false,
-         "notes.png",
-         1,
-         {"shot.bmp", SaveFormat::Jpeg, 1},
-         "",
-         "shot.bmp",
-         FileKind::Empty},
-        {"load",
-         {"shot.bmp", SaveFormat::Jpeg, 1},
-         Act::Load,
-         "tiles.bmp",
-         {},
-         "shot.bmp",
-         1,
-         {"tiles.bmp", SaveFormat::Bmp, 2},
-         "",
-         "",
-         FileKind::Missing},
-        {"save without a scratch image",
-         {"tiles.bmp", SaveFormat::Bmp, 2},
-         Act::SaveWithoutScratch,
-         "later.png",
-         {},
-         "tiles.bmp",
-         2,
-         {"later.png", SaveFormat::Bmp, 2},
-         "",
-         "later.png",
-         FileKind::Missing},
-        {"write failed",
-         {"later.png", SaveFormat::Bmp, 2},
-         Act::Save,
-         "gone/x.jpeg",
-         {},
-         "later.png",
-         2,
-         {"gone/x.jpeg", SaveFormat::Jpeg, 1},
-         "Cannot save image: ",
-         "gone",
-         FileKind::Missing},
-        {"save cancelled",
-         {"gone/x.jpeg", SaveFormat::Jpeg, 1},
-         Act::Save,
-         "",
-         {},
-         "gone/x.jpeg",
-         1,
-         {"", SaveFormat::Jpeg, 1},
-         "",
-         "",
-         FileKind::Missing},
-        {"save written",
-         {"", SaveFormat::Jpeg, 1},
-         Act::Save,
-         "again",
-         {},
-         "Lumipad.png",
-         0,
-         {"again.png", SaveFormat::Png, 0},
-         "",
-         "again.png",
-         FileKind::Png},
+        {.what = "load cancelled",
+         .before = {.name = "Lumipad.png", .format = SaveFormat::Png, .filterIndex = 0},
+         .act = Act::Load,
+         .answer = "",
+         .overwrite = {},
+         .proposed = "Lumipad.png",
+         .proposedFilter = 0,
+         .after = {.name = "", .format = SaveFormat::Png, .filterIndex = 0},
+         .message = "",
+         .file = "",
+         .fileKind = FileKind::Missing},
+        {.what = "save after a cancel",
+         .before = {.name = "", .format = SaveFormat::Png, .filterIndex = 0},
+         .act = Act::Save,
+         .answer = "photo.jpg",
+         .overwrite = {},
+         .proposed = "Lumipad.png",
+         .proposedFilter = 0,
+         .after = {.name = "photo.jpg", .format = SaveFormat::Jpeg, .filterIndex = 1},
+         .message = "",
+         .file = "photo.jpg",
+         .fileKind = FileKind::Jpeg},
+        {.what = "load of a file that is not a picture",
+         .before = {.name = "photo.jpg", .format = SaveFormat::Jpeg, .filterIndex = 1},
+         .act = Act::Load,
+         .answer = "notes.png",
+         .overwrite = {},
+         .proposed = "photo.jpg",
+         .proposedFilter = 1,
+         .after = {.name = "notes.png", .format = SaveFormat::Jpeg, .filterIndex = 1},
+         .message = "Cannot load image: ",
+         .file = "",
+         .fileKind = FileKind::Missing},
+        {.what = "save stopped by No",
+         .before = {.name = "notes.png", .format = SaveFormat::Jpeg, .filterIndex = 1},
+         .act = Act::Save,
+         .answer = "shot.bmp",
+         .overwrite = false,
+         .proposed = "notes.png",
+         .proposedFilter = 1,
+         .after = {.name = "shot.bmp", .format = SaveFormat::Jpeg, .filterIndex = 1},
+         .message = "",
+         .file = "shot.bmp",
+         .fileKind = FileKind::Empty},
+        {.what = "load",
+         .before = {.name = "shot.bmp", .format = SaveFormat::Jpeg, .filterIndex = 1},
+         .act = Act::Load,
+         .answer = "tiles.bmp",
+         .overwrite = {},
+         .proposed = "shot.bmp",
+         .proposedFilter = 1,
+         .after = {.name = "tiles.bmp", .format = SaveFormat::Bmp, .filterIndex = 2},
+         .message = "",
+         .file = "",
+         .fileKind = FileKind::Missing},
+        {.what = "save without a scratch image",
+         .before = {.name = "tiles.bmp", .format = SaveFormat::Bmp, .filterIndex = 2},
+         .act = Act::SaveWithoutScratch,
+         .answer = "later.png",
+         .overwrite = {},
+         .proposed = "tiles.bmp",
+         .proposedFilter = 2,
+         .after = {.name = "later.png", .format = SaveFormat::Bmp, .filterIndex = 2},
+         .message = "",
+         .file = "later.png",
+         .fileKind = FileKind::Missing},
+        {.what = "write failed",
+         .before = {.name = "later.png", .format = SaveFormat::Bmp, .filterIndex = 2},
+         .act = Act::Save,
+         .answer = "gone/x.jpeg",
+         .overwrite = {},
+         .proposed = "later.png",
+         .proposedFilter = 2,
+         .after = {.name = "gone/x.jpeg", .format = SaveFormat::Jpeg, .filterIndex = 1},
+         .message = "Cannot save image: ",
+         .file = "gone",
+         .fileKind = FileKind::Missing},
+        {.what = "save cancelled",
+         .before = {.name = "gone/x.jpeg", .format = SaveFormat::Jpeg, .filterIndex = 1},
+         .act = Act::Save,
+         .answer = "",
+         .overwrite = {},
+         .proposed = "gone/x.jpeg",
+         .proposedFilter = 1,
+         .after = {.name = "", .format = SaveFormat::Jpeg, .filterIndex = 1},
+         .message = "",
+         .file = "",
+         .fileKind = FileKind::Missing},
+        {.what = "save written",
+         .before = {.name = "", .format = SaveFormat::Jpeg, .filterIndex = 1},
+         .act = Act::Save,
+         .answer = "again",
+         .overwrite = {},
+         .proposed = "Lumipad.png",
+         .proposedFilter = 0,
+         .after = {.name = "again.png", .format = SaveFormat::Png, .filterIndex = 0},
+         .message = "",
+         .file = "again.png",
+         .fileKind = FileKind::Png},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -384,12 +365,42 @@ TEST(LoadSave, TheWrittenFormatFollowsTheTypedNameNotTheFilterEntry) {
         FileKind kind;
         std::int64_t nextFilter;
     } cases[] = {
-        {"sketch", "Lumipad.png", 0, "sketch.png", FileKind::Png, 0},
-        {"sketch.gif", "Lumipad.png", 0, "sketch.gif", FileKind::Png, 0},
-        {"sketch.JPEG", "Lumipad.png", 0, "sketch.JPEG", FileKind::Jpeg, 1},
-        {"sketch", "old.bmp", 2, "sketch.png", FileKind::Png, 0},
-        {"sketch.", "Lumipad.png", 0, "sketch..png", FileKind::Png, 0},
-        {"sketch.bmp", "old.jpg", 1, "sketch.bmp", FileKind::Bmp, 2},
+        {.typed = "sketch",
+         .preselectedBy = "Lumipad.png",
+         .preselected = 0,
+         .written = "sketch.png",
+         .kind = FileKind::Png,
+         .nextFilter = 0},
+        {.typed = "sketch.gif",
+         .preselectedBy = "Lumipad.png",
+         .preselected = 0,
+         .written = "sketch.gif",
+         .kind = FileKind::Png,
+         .nextFilter = 0},
+        {.typed = "sketch.JPEG",
+         .preselectedBy = "Lumipad.png",
+         .preselected = 0,
+         .written = "sketch.JPEG",
+         .kind = FileKind::Jpeg,
+         .nextFilter = 1},
+        {.typed = "sketch",
+         .preselectedBy = "old.bmp",
+         .preselected = 2,
+         .written = "sketch.png",
+         .kind = FileKind::Png,
+         .nextFilter = 0},
+        {.typed = "sketch.",
+         .preselectedBy = "Lumipad.png",
+         .preselected = 0,
+         .written = "sketch..png",
+         .kind = FileKind::Png,
+         .nextFilter = 0},
+        {.typed = "sketch.bmp",
+         .preselectedBy = "old.jpg",
+         .preselected = 1,
+         .written = "sketch.bmp",
+         .kind = FileKind::Bmp,
+         .nextFilter = 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -448,22 +459,70 @@ TEST(LoadSave, AnExistingEntryIsOverwrittenOnlyAfterYes) {
         bool failureMessage;
         FileKind after;  // of `asked`
     } cases[] = {
-        {"empty file, No", Entry::EmptyFile, "empty.bmp", "empty.bmp", false, "empty.bmp", false,
-         FileKind::Empty},
-        {"empty file, Yes", Entry::EmptyFile, "empty.bmp", "empty.bmp", true, "empty.bmp", false,
-         FileKind::Bmp},
-        {"folder, Yes", Entry::Folder, "shots.png", "shots.png", true, "shots.png", true,
-         FileKind::Folder},
-        {"folder, No", Entry::Folder, "shots.png", "shots.png", false, "shots.png", false,
-         FileKind::Folder},
-        {"link to nowhere, No", Entry::DanglingLink, "link.png", "link.png", false, "link.png",
-         false, FileKind::Missing},
-        {"the name with .png added exists", Entry::EmptyFile, "sketch.png", "sketch", false,
-         "sketch.png", false, FileKind::Empty},
-        {"only the name without .png exists", Entry::EmptyFile, "plain", "plain", std::nullopt,
-         "plain.png", false, FileKind::Png},
-        {"folder of the name missing", Entry::None, "", "gone/x.png", std::nullopt, "gone/x.png",
-         true, FileKind::Missing},
+        {.what = "empty file, No",
+         .entry = Entry::EmptyFile,
+         .entryName = "empty.bmp",
+         .typed = "empty.bmp",
+         .answer = false,
+         .asked = "empty.bmp",
+         .failureMessage = false,
+         .after = FileKind::Empty},
+        {.what = "empty file, Yes",
+         .entry = Entry::EmptyFile,
+         .entryName = "empty.bmp",
+         .typed = "empty.bmp",
+         .answer = true,
+         .asked = "empty.bmp",
+         .failureMessage = false,
+         .after = FileKind::Bmp},
+        {.what = "folder, Yes",
+         .entry = Entry::Folder,
+         .entryName = "shots.png",
+         .typed = "shots.png",
+         .answer = true,
+         .asked = "shots.png",
+         .failureMessage = true,
+         .after = FileKind::Folder},
+        {.what = "folder, No",
+         .entry = Entry::Folder,
+         .entryName = "shots.png",
+         .typed = "shots.png",
+         .answer = false,
+         .asked = "shots.png",
+         .failureMessage = false,
+         .after = FileKind::Folder},
+        {.what = "link to nowhere, No",
+         .entry = Entry::DanglingLink,
+         .entryName = "link.png",
+         .typed = "link.png",
+         .answer = false,
+         .asked = "link.png",
+         .failureMessage = false,
+         .after = FileKind::Missing},
+        {.what = "the name with .png added exists",
+         .entry = Entry::EmptyFile,
+         .entryName = "sketch.png",
+         .typed = "sketch",
+         .answer = false,
+         .asked = "sketch.png",
+         .failureMessage = false,
+         .after = FileKind::Empty},
+        {.what = "only the name without .png exists",
+         .entry = Entry::EmptyFile,
+         .entryName = "plain",
+         .typed = "plain",
+         .answer = std::nullopt,
+         .asked = "plain.png",
+         .failureMessage = false,
+         .after = FileKind::Png},
+        {.what = "folder of the name missing",
+         .entry = Entry::None,
+         .entryName = "",
+         .typed = "gone/x.png",
+         .answer = std::nullopt,
+         .asked = "gone/x.png",
+         .failureMessage = true,
+         .after = FileKind::Missing},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -584,38 +643,58 @@ TEST(LoadSave, ALoadedPictureCoversTheTopLeftOfTheBackgroundUnscaled) {
         PixelAt expected;
         SaveFormat format;
     } cases[] = {
-        {"100 x 50 picture on red", "small.bmp", kRed,
-         [&](const std::string& p) { writeBmp(p, 100, 50, small); },
-         [&](int x, int y) { return x < 100 && y < 50 ? small(x, y) : kRed; }, SaveFormat::Bmp},
-        {"1000 x 1000 picture cropped", "big.bmp", kRed,
-         [](const std::string& p) { writeBmp(p, 1000, 1000, pattern); }, pattern, SaveFormat::Bmp},
-        {"PNG named .jpg", "picture.jpg", kBlue,
-         [&](const std::string& p) {
-             Raster r(3, 2);
-             for (int i = 0; i < 6; ++i) r.setPixel(i % 3, i / 3, small(i % 3, i / 3));
-             ASSERT_TRUE(saveImage(r, p, SaveFormat::Png, 10));
-         },
-         [&](int x, int y) { return x < 3 && y < 2 ? small(x, y) : kBlue; }, SaveFormat::Jpeg},
+        {.what = "100 x 50 picture on red",
+         .name = "small.bmp",
+         .background = kRed,
+         .make = [&](const std::string& p) { writeBmp(p, 100, 50, small); },
+         .expected = [&](int x, int y) { return x < 100 && y < 50 ? small(x, y) : kRed; },
+         .format = SaveFormat::Bmp},
+        {.what = "1000 x 1000 picture cropped",
+         .name = "big.bmp",
+         .background = kRed,
+         .make = [](const std::string& p) { writeBmp(p, 1000, 1000, pattern); },
+         .expected = pattern,
+         .format = SaveFormat::Bmp},
+        {.what = "PNG named .jpg",
+         .name = "picture.jpg",
+         .background = kBlue,
+         .make =
+             [&](const std::string& p) {
+                 Raster r(3, 2);
+                 for (int i = 0; i < 6; ++i) r.setPixel(i % 3, i / 3, small(i % 3, i / 3));
+                 ASSERT_TRUE(saveImage(r, p, SaveFormat::Png, 10));
+             },
+         .expected = [&](int x, int y) { return x < 3 && y < 2 ? small(x, y) : kBlue; },
+         .format = SaveFormat::Jpeg},
         // Transparent pixels show the colours the file stores for them.
-        {"PNG with a transparent area", "clear.png", kRed,
-         [](const std::string& p) {
-             writeRgbaPng(p, 3, 1, {10, 20, 30, 0, 40, 50, 60, 0, 70, 80, 90, 255});
-         },
-         [](int x, int y) {
-             const Color row[] = {rgb(10, 20, 30), rgb(40, 50, 60), rgb(70, 80, 90)};
-             return y == 0 && x < 3 ? row[x] : kRed;
-         },
-         SaveFormat::Png},
+        {.what = "PNG with a transparent area",
+         .name = "clear.png",
+         .background = kRed,
+         .make =
+             [](const std::string& p) {
+                 writeRgbaPng(p, 3, 1, {10, 20, 30, 0, 40, 50, 60, 0, 70, 80, 90, 255});
+             },
+         .expected =
+             [](int x, int y) {
+                 const Color row[] = {rgb(10, 20, 30), rgb(40, 50, 60), rgb(70, 80, 90)};
+                 return y == 0 && x < 3 ? row[x] : kRed;
+             },
+         .format = SaveFormat::Png},
         // The one picture drawn with its opacity: (background × (255 − a) + icon × a) / 255.
-        {"icon blended over the background", "badge.ico", kRed,
-         [](const std::string& p) {
-             writeBytes(p, iconBytes(2, 2, {{kBlue, 255}, {kBlue, 0}, {kBlue, 128}, {kGreen, 64}}));
-         },
-         [](int x, int y) {
-             const Color icon[] = {kBlue, kRed, rgb(127, 0, 128), rgb(191, 64, 0)};
-             return x < 2 && y < 2 ? icon[y * 2 + x] : kRed;
-         },
-         SaveFormat::Png},
+        {.what = "icon blended over the background",
+         .name = "badge.ico",
+         .background = kRed,
+         .make =
+             [](const std::string& p) {
+                 writeBytes(
+                     p, iconBytes(2, 2, {{kBlue, 255}, {kBlue, 0}, {kBlue, 128}, {kGreen, 64}}));
+             },
+         .expected =
+             [](int x, int y) {
+                 const Color icon[] = {kBlue, kRed, rgb(127, 0, 128), rgb(191, 64, 0)};
+                 return x < 2 && y < 2 ? icon[y * 2 + x] : kRed;
+             },
+         .format = SaveFormat::Png},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

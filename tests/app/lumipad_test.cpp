@@ -12,8 +12,8 @@
 #include "app/pen_settings.h"
 #include "app/title.h"
 #include "app/undo.h"
-#include "fake_ui.h"
-#include "lumipad_access.h"
+#include "support/fake_ui.h"
+#include "support/lumipad_access.h"
 
 namespace lumipad {
 namespace {

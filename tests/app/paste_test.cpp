@@ -15,9 +15,9 @@
 #include "app/lumipad.h"
 #include "app/paste.h"
 #include "app/undo.h"
-#include "fake_ui.h"
-#include "files/fixtures.h"
-#include "lumipad_access.h"
+#include "support/fake_ui.h"
+#include "support/lumipad_access.h"
+#include "support/picture_bytes.h"
 
 namespace lumipad {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pixels.h"
+#include "support/pixels.h"
 
 namespace lumipad {
 namespace {

@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "pixels.h"
+#include "support/pixels.h"
 
 namespace lumipad {
 namespace {

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "drawing/raster_ops.h"
-#include "pixels.h"
+#include "support/pixels.h"
 
 namespace lumipad {
 namespace {

@@ -12,7 +12,7 @@
 #include "app/layout.h"
 #include "drawing/raster.h"
 #include "e2e/x_session.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace lumipad::e2e {
 

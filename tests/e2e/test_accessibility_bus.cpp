@@ -18,10 +18,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/bmp_bytes.h"
 #include "app/controls.h"
 #include "e2e/lumipad_session.h"
-#include "temp_dir.h"
+#include "support/picture_bytes.h"
+#include "support/temp_dir.h"
 
 namespace lumipad::e2e {
 namespace {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "e2e/x_session.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace lumipad::e2e {
 namespace {

@@ -8,12 +8,12 @@
 #include <optional>
 #include <string>
 
-#include "app/bmp_bytes.h"
 #include "app/controls.h"
 #include "e2e/lumipad_session.h"
 #include "files/codecs.h"
 #include "files/picture_file.h"
-#include "temp_dir.h"
+#include "support/picture_bytes.h"
+#include "support/temp_dir.h"
 
 namespace lumipad::e2e {
 namespace {

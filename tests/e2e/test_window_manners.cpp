@@ -4,7 +4,7 @@
 
 #include "app/controls.h"
 #include "e2e/lumipad_session.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace lumipad::e2e {
 namespace {

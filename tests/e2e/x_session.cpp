@@ -45,15 +45,6 @@ std::optional<int> waitChild(pid_t pid, std::chrono::milliseconds timeout, int& 
 
 }  // namespace
 
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    while (!condition()) {
-        if (Clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
 XServer::XServer(int width, int height) {
     int fds[2];
     if (pipe(fds) != 0) return;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "drawing/raster.h"
+#include "support/eventually.h"
 
 namespace lumipad::e2e {
 
@@ -19,8 +20,7 @@ namespace lumipad::e2e {
 // ends as soon as its condition holds.
 inline constexpr std::chrono::seconds kPatience{60};
 
-// Waits until `condition` holds; false if it did not within `timeout`.
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
+using test::eventually;
 
 // Starts Xvfb on a free display; stops it when destroyed.
 class XServer {

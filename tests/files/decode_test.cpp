@@ -1,13 +1,14 @@
 // What our readers make of each kind of file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 
 #include "files/codecs.h"
-#include "files/fixtures.h"
 #include "files/picture_file.h"
-#include "files/sample_files.h"
+#include "support/picture_bytes.h"
+#include "support/sample_files.h"
 
 namespace lumipad {
 namespace {
@@ -64,19 +65,40 @@ TEST(LoadImage, NamesWhyAFileGaveNoPicture) {
     test::writeBytes(dir.file("text"), {'h', 'e', 'l', 'l', 'o'});
     test::writeBytes(dir.file("cut.png"), Bytes(png.begin(), png.end() - 20));
     std::filesystem::create_directory(dir.file("folder.png"));
+    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0644), 0);
     const struct {
         const char* name;
         DecodeError error;
     } cases[] = {
         {"missing.png", DecodeError::CannotRead}, {"folder.png", DecodeError::CannotRead},
-        {"empty", DecodeError::UnknownKind},      {"text", DecodeError::UnknownKind},
-        {"cut.png", DecodeError::CutShort},
+        {"pipe", DecodeError::CannotRead},        {"empty", DecodeError::UnknownKind},
+        {"text", DecodeError::UnknownKind},       {"cut.png", DecodeError::CutShort},
     };
     for (const auto& c : cases) {
         const Decoded p = loadImage(dir.file(c.name));
         EXPECT_FALSE(p) << c.name;
         EXPECT_EQ(p.error(), c.error) << c.name;
     }
+}
+
+TEST(DecodeError, EachHasATextForPeople) {
+    const struct {
+        DecodeError error;
+        const char* text;
+    } cases[] = {
+        {DecodeError::CannotRead, "the file cannot be read"},
+        {DecodeError::UnknownKind, "not a kind of picture file that can be read"},
+        {DecodeError::CutShort, "the file ends before the picture does"},
+        {DecodeError::BadSize, "the picture has no width or height"},
+        {DecodeError::BadHeader, "the file's header breaks the rules of its format"},
+        {DecodeError::TooLarge, "the picture is too large"},
+        {DecodeError::Unsupported, "a form of the format that cannot be read"},
+        {DecodeError::LibraryError, "the picture library refused the data"},
+        {DecodeError::OutOfMemory, "not enough memory"},
+    };
+    for (const auto& c : cases) EXPECT_STREQ(describe(c.error), c.text);
+    EXPECT_STREQ(describe(static_cast<DecodeError>(-1)), "an unknown error");
+    EXPECT_STREQ(describe(static_cast<DecodeError>(9)), "an unknown error");
 }
 
 TEST(LoadImage, LoadsWithStandardInputClosed) {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "files/codecs.h"
-#include "files/fixtures.h"
 #include "files/picture_file.h"
+#include "support/picture_bytes.h"
 
 namespace lumipad {
 namespace {
@@ -37,9 +37,12 @@ Raster flat(int width, int height, Color colour) {
 
 // What a save and a load give back: `raster` through the writer for `format`, then the readers.
 Decoded roundTrip(const Raster& raster, SaveFormat format) {
-    const auto file = encodeImage(raster, format, 10);
-    if (!file) ADD_FAILURE() << "the writer made no file";
-    return decodeImage(file.value_or(Bytes{}));
+    const Encoded file = encodeImage(raster, format, 10);
+    if (!file) {
+        ADD_FAILURE() << "the writer made no file: " << describe(*file.error());
+        return decodeImage(Bytes{});
+    }
+    return decodeImage(*file);
 }
 
 // The first byte of `got` further than `tolerance` from the raster's, or "" when none is.
@@ -227,8 +230,38 @@ TEST(WriteAnyFormat, EmptyRasterIsRefused) {
     const std::pair<int, int> sizes[] = {{0, 0}, {0, 5}, {5, 0}};
     for (SaveFormat format : {SaveFormat::Png, SaveFormat::Jpeg, SaveFormat::Bmp})
         for (const auto& [width, height] : sizes)
-            EXPECT_FALSE(encodeImage(Raster(width, height), format, 10))
+            EXPECT_EQ(encodeImage(Raster(width, height), format, 10).error(),
+                      EncodeError::EmptyPicture)
                 << static_cast<int>(format) << ": " << width << "x" << height;
+}
+
+// Wider than libjpeg's 65,500 pixels, or libpng's 1,000,000: the library's refusal comes back as
+// one, and a picture one pixel narrower is written.
+TEST(WriteAnyFormat, WhatALibraryRefusesSaysSo) {
+    const struct {
+        SaveFormat format;
+        int widest;
+    } cases[] = {{SaveFormat::Jpeg, 65500}, {SaveFormat::Png, 1000000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.format));
+        EXPECT_EQ(encodeImage(Raster(c.widest + 1, 1), c.format, 10).error(),
+                  EncodeError::LibraryError);
+        EXPECT_TRUE(encodeImage(Raster(c.widest, 1), c.format, 10));
+    }
+}
+
+TEST(EncodeError, EachHasATextForPeople) {
+    const struct {
+        EncodeError error;
+        const char* text;
+    } cases[] = {
+        {EncodeError::EmptyPicture, "the picture has no pixels"},
+        {EncodeError::TooLarge, "the picture is too large for the format"},
+        {EncodeError::LibraryError, "the picture library refused the picture"},
+        {EncodeError::OutOfMemory, "not enough memory"},
+    };
+    for (const auto& c : cases) EXPECT_STREQ(describe(c.error), c.text);
+    EXPECT_STREQ(describe(static_cast<EncodeError>(99)), "an unknown error");
 }
 
 }  // namespace

@@ -8,9 +8,9 @@
 
 #include <fstream>
 
-#include "files/fixtures.h"
-#include "files/heavy_files.h"
 #include "files/picture_file.h"
+#include "support/heavy_files.h"
+#include "support/picture_bytes.h"
 
 namespace lumipad {
 namespace {

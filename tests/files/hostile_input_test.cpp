@@ -7,10 +7,10 @@
 #include <filesystem>
 
 #include "files/codecs.h"
-#include "files/fixtures.h"
-#include "files/heavy_files.h"
 #include "files/picture_file.h"
-#include "files/sample_files.h"
+#include "support/heavy_files.h"
+#include "support/picture_bytes.h"
+#include "support/sample_files.h"
 
 namespace lumipad {
 namespace {

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "files/sample_files.h"
+#include "support/sample_files.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

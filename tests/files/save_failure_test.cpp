@@ -14,80 +14,19 @@
 #include <stdexcept>
 
 #include "files/file_io.h"
-#include "files/fixtures.h"
-#include "files/saving_support.h"
+#include "support/picture_bytes.h"
+#include "support/saving.h"
 
 namespace lumipad {
 namespace {
 
 using test::Bytes;
+using test::Faults;
+using test::faultyOutput;
 using test::FileIdentity;
 
 // How the save meets the old file. A second hard link is what makes it overwrite in place.
 enum class Way { Rename, InPlace };
-
-// Faults put into the save's system calls.
-struct Faults {
-    // Writes, flushes and cuts are counted only from this step on; from the save's start if none.
-    std::optional<SaveStep> armedAt{};
-    // The folder's file system refuses files without a name.
-    bool noUnnamedFiles = false;
-    // write(2) fails once this many bytes have been written, counted from the save's first.
-    std::optional<std::size_t> writeFailsAt{};
-    // The writes that would put the old content back fail as well.
-    bool writeStaysBroken = false;
-    // Which fsync(2) or ftruncate(2) call fails, counting from 1; 0 for none.
-    int syncFails = 0;
-    int truncateFails = 0;
-    // Short writes and interrupted calls, which a save must carry on through.
-    bool choppy = false;
-};
-
-FileOutput faultyOutput(const Faults& faults) {
-    struct Calls {
-        bool armed = false;
-        std::size_t written = 0;
-        bool broken = false;
-        int writes = 0;
-        int syncs = 0;
-        int truncates = 0;
-    };
-    const auto calls = std::make_shared<Calls>();
-    calls->armed = !faults.armedAt;
-    FileOutput output;
-    output.reached = [faults, calls](SaveStep step) {
-        if (step == faults.armedAt) calls->armed = true;
-    };
-    if (faults.noUnnamedFiles)
-        output.openUnnamed = [](const std::string&, mode_t) { return errno = EOPNOTSUPP, -1; };
-    output.write = [faults, calls](int fd, const void* data, std::size_t size) -> ssize_t {
-        if (!calls->armed) return ::write(fd, data, size);
-        if (faults.choppy) {
-            if (++calls->writes % 3 == 0) return errno = EINTR, -1;
-            size = std::min<std::size_t>(size, 777);
-        }
-        if (calls->broken && faults.writeStaysBroken) return errno = ENOSPC, -1;
-        if (faults.writeFailsAt && !calls->broken) {
-            if (calls->written >= *faults.writeFailsAt) {
-                calls->broken = true;
-                return errno = ENOSPC, -1;
-            }
-            size = std::min(size, *faults.writeFailsAt - calls->written);
-        }
-        const ssize_t n = ::write(fd, data, size);
-        if (n > 0) calls->written += static_cast<std::size_t>(n);
-        return n;
-    };
-    output.sync = [faults, calls](int fd) {
-        if (calls->armed && ++calls->syncs == faults.syncFails) return errno = EIO, -1;
-        return ::fsync(fd);
-    };
-    output.truncate = [faults, calls](int fd, off_t length) {
-        if (calls->armed && ++calls->truncates == faults.truncateFails) return errno = EIO, -1;
-        return ::ftruncate(fd, length);
-    };
-    return output;
-}
 
 constexpr std::size_t kOldSize = 5000;
 constexpr std::size_t kLarger = 100000;
@@ -292,6 +231,7 @@ TEST_P(SaveOnFailingSystem, FileSizeLimitFailsTheSaveWithoutEndingTheProgram) {
     test::TempDir dir;
     const OldFile old = makeOldFile(dir.path(), GetParam(), kOldSize);
     const FileIdentity before = test::identityOf(old.path);
+    const auto names = dir.listing();
 
     const std::string outcome = test::inChild([&] {
         const rlimit limit{50000, 50000};
@@ -301,7 +241,7 @@ TEST_P(SaveOnFailingSystem, FileSizeLimitFailsTheSaveWithoutEndingTheProgram) {
 
     EXPECT_EQ(outcome, "Failed");
     EXPECT_EQ(changesTo(old, before), "");
-    EXPECT_EQ(dir.listing().size(), old.names.size());
+    EXPECT_EQ(dir.listing(), names) << "a temporary file was left behind";
 }
 
 // A file already above the limit could not be written back whole, so it is not overwritten.

@@ -13,8 +13,8 @@
 #include <stdexcept>
 
 #include "files/file_io.h"
-#include "files/fixtures.h"
-#include "files/saving_support.h"
+#include "support/picture_bytes.h"
+#include "support/saving.h"
 
 namespace lumipad {
 namespace {
@@ -191,6 +191,10 @@ TEST_P(SaveKeepsIdentity, OnlyTheContentChanges) {
     const auto names = test::namesIn(folder);
     const std::string linkText =
         scenario.link.empty() ? "" : std::filesystem::read_symlink(scenario.link).string();
+    const std::string linkFolder =
+        scenario.link.empty() ? "" : std::filesystem::path(scenario.link).parent_path().string();
+    const auto linkNames =
+        linkFolder.empty() ? std::vector<std::string>{} : test::namesIn(linkFolder);
     const Bytes picture = test::patternBytes(70000, 2);
 
     ASSERT_EQ(saveAs(scenario, picture), "Saved");
@@ -210,6 +214,7 @@ TEST_P(SaveKeepsIdentity, OnlyTheContentChanges) {
     if (!scenario.link.empty()) {
         EXPECT_TRUE(std::filesystem::is_symlink(scenario.link));
         EXPECT_EQ(std::filesystem::read_symlink(scenario.link), linkText);
+        EXPECT_EQ(test::namesIn(linkFolder), linkNames) << "a file was left beside the link";
     }
     EXPECT_EQ(test::namesIn(folder), names) << "a temporary file was left behind";
 }

@@ -12,9 +12,9 @@
 #include <optional>
 
 #include "files/codecs.h"
-#include "files/fixtures.h"
 #include "files/picture_file.h"
-#include "files/saving_support.h"
+#include "support/picture_bytes.h"
+#include "support/saving.h"
 
 namespace lumipad {
 namespace {

@@ -9,8 +9,8 @@
 #include <random>
 
 #include "files/codecs.h"
-#include "files/fixtures.h"
 #include "files/picture_file.h"
+#include "support/picture_bytes.h"
 
 namespace lumipad {
 namespace {

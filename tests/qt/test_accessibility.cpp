@@ -10,7 +10,6 @@
 #include <QAccessibleValueInterface>
 #include <QApplication>
 #include <QDropEvent>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMimeData>
 #include <QRegularExpression>
@@ -22,17 +21,20 @@
 #include <utility>
 #include <vector>
 
-#include "app/bmp_bytes.h"
 #include "app/controls.h"
 #include "app/lumipad.h"
 #include "app/pen_settings.h"
 #include "app/qt/main_window.h"
-#include "lumipad_access.h"
-#include "temp_dir.h"
+#include "support/lumipad_access.h"
+#include "support/picture_bytes.h"
+#include "support/qt_window.h"
+#include "support/temp_dir.h"
 
 namespace lumipad {
 namespace {
 
+using namespace std::chrono_literals;
+using test::eventuallyWithEvents;
 using test::inside;
 using test::TempDir;
 
@@ -98,14 +100,6 @@ TEST(Accessibility, TheNumberLabelsNameTheirSliders) {
         ASSERT_EQ(labels.size(), 1) << slider;
         EXPECT_EQ(labels[0].first->object(), window.control(label));
     }
-}
-
-// Runs the event loop until `done` or five seconds have passed.
-bool eventually(const std::function<bool()>& done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 5000) QTest::qWait(5);
-    return done();
 }
 
 void stroke(Lumipad& app, int x, int y) {
@@ -210,7 +204,7 @@ TEST(Accessibility, TheCanvasSaysWhichToolDraws) {
     QApplication::sendEvent(&window, &enter);
     QDropEvent drop(QPointF(300, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&window, &drop);
-    ASSERT_TRUE(eventually([&] { return app.currentTool() == 0; }));
+    ASSERT_TRUE(eventuallyWithEvents([&] { return app.currentTool() == 0; }, 5s));
     EXPECT_EQ(described(), noTool);
     QTest::mouseClick(window.button(kFillTool), Qt::LeftButton);
     EXPECT_EQ(described(), drawsWith + "Fill.");
@@ -250,7 +244,7 @@ TEST(Accessibility, ButtonsWithKeysExposeThemAndStillPress) {
     ASSERT_EQ(inside(app).history.index(), 1);
     QAccessibleInterface* undo = accessible(window.button(kUndoButton));
     undo->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    EXPECT_TRUE(eventually([&] { return inside(app).history.index() == 0; }));
+    EXPECT_TRUE(eventuallyWithEvents([&] { return inside(app).history.index() == 0; }, 5s));
     EXPECT_EQ(window.button(kUndoCounter)->text(), "0");
 }
 

@@ -9,14 +9,14 @@
 #include <QTest>
 #include <functional>
 
-#include "app/bmp_bytes.h"
 #include "app/controls.h"
 #include "app/lumipad.h"
 #include "app/qt/canvas_widget.h"
 #include "app/qt/main_window.h"
-#include "files/fixtures.h"
-#include "lumipad_access.h"
-#include "qt/modal_watch.h"
+#include "support/lumipad_access.h"
+#include "support/modal_watch.h"
+#include "support/picture_bytes.h"
+#include "support/qt_window.h"
 
 namespace lumipad {
 namespace {
@@ -25,18 +25,7 @@ using test::inside;
 
 using test::ModalWatch;
 
-struct Window {
-    Window() : window({96, 96}) {
-        window.show();
-        window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
-    }
-    void key(Qt::Key key) { QTest::keyClick(&window, key, Qt::ControlModifier); }
-    QString counter() const { return window.button(kUndoCounter)->text(); }
-    Lumipad& app() { return window.lumipad(); }
-
-    MainWindow window;
-};
+using test::Window;
 
 QByteArray toQt(const std::vector<std::uint8_t>& bytes) {
     return QByteArray(reinterpret_cast<const char*>(bytes.data()),

@@ -6,23 +6,25 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QElapsedTimer>
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
 #include <functional>
 
-#include "app/bmp_bytes.h"
 #include "app/controls.h"
 #include "app/lumipad.h"
 #include "app/qt/main_window.h"
-#include "lumipad_access.h"
-#include "qt/modal_watch.h"
-#include "temp_dir.h"
+#include "support/lumipad_access.h"
+#include "support/modal_watch.h"
+#include "support/picture_bytes.h"
+#include "support/qt_window.h"
+#include "support/temp_dir.h"
 
 namespace lumipad {
 namespace {
 
+using namespace std::chrono_literals;
+using test::eventuallyWithEvents;
 using test::inside;
 
 using test::ModalWatch;
@@ -51,14 +53,6 @@ QMimeData* urls(const QList<QUrl>& list) {
     return data;
 }
 
-// Runs the event loop until `done` or two seconds have passed.
-bool eventually(const std::function<bool()>& done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 2000) QTest::qWait(5);
-    return done();
-}
-
 TEST(FileDrop, OneLocalFileLoadsAsIfChosenInTheLoadDialog) {
     TempDir folder;
     const std::string picture = folder / "dropped.bmp";
@@ -78,7 +72,8 @@ TEST(FileDrop, OneLocalFileLoadsAsIfChosenInTheLoadDialog) {
     const DropResult result = dragAndDrop(window, *one);
     EXPECT_TRUE(result.enterAccepted);
     EXPECT_TRUE(result.dropAccepted);
-    ASSERT_TRUE(eventually([&] { return app.canvas().pixel(39, 29) == known(39, 29); }));
+    ASSERT_TRUE(
+        eventuallyWithEvents([&] { return app.canvas().pixel(39, 29) == known(39, 29); }, 2s));
     EXPECT_EQ(app.canvas().pixel(10, 40), kBlack) << "the rest takes the background colour";
     EXPECT_EQ(app.canvas().pixel(50, 50), kBlack);
     EXPECT_EQ(inside(app).settings.currentTool, 0);
@@ -91,7 +86,7 @@ TEST(FileDrop, OneLocalFileLoadsAsIfChosenInTheLoadDialog) {
     ModalWatch watch;
     std::unique_ptr<QMimeData> bad(urls({QUrl::fromLocalFile(QString::fromStdString(notes))}));
     EXPECT_TRUE(dragAndDrop(window, *bad).dropAccepted);
-    ASSERT_TRUE(eventually([&] { return !watch.seen().empty(); }));
+    ASSERT_TRUE(eventuallyWithEvents([&] { return !watch.seen().empty(); }, 2s));
     EXPECT_EQ(watch.seen()[0].text.toStdString(), "Cannot load image: " + notes);
     EXPECT_EQ(app.canvas().pixel(39, 29), known(39, 29));
 }

@@ -12,7 +12,7 @@
 #include "app/qt/canvas_widget.h"
 #include "app/qt/main_window.h"
 #include "app/qt/swatch_button.h"
-#include "lumipad_access.h"
+#include "support/lumipad_access.h"
 
 namespace lumipad {
 namespace {

@@ -13,37 +13,15 @@
 #include "app/qt/canvas_widget.h"
 #include "app/qt/main_window.h"
 #include "app/title.h"
-#include "qt/modal_watch.h"
+#include "support/modal_watch.h"
+#include "support/qt_window.h"
 
 namespace lumipad {
 namespace {
 
 using test::ModalWatch;
 
-struct Window {
-    Window() : window({96, 96}) {
-        window.show();
-        window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
-    }
-
-    // A brush dab on the canvas, pressed and released with the mouse.
-    void dab(QPoint at) {
-        QTest::mousePress(window.canvas(), Qt::LeftButton, Qt::NoModifier, at);
-        QTest::mouseRelease(window.canvas(), Qt::LeftButton, Qt::NoModifier, at);
-    }
-    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
-        // A dialog that closed may leave no window active.
-        window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
-        QWidget* focus = QApplication::focusWidget();
-        QTest::keyClick(focus != nullptr ? focus : &window, key, modifiers);
-    }
-    QString counter() const { return window.button(kUndoCounter)->text(); }
-    const Raster& canvas() { return window.lumipad().canvas(); }
-
-    MainWindow window;
-};
+using test::Window;
 
 bool samePixels(const Raster& a, const Raster& b) {
     return a.width() == b.width() && a.height() == b.height() &&

@@ -1,4 +1,4 @@
-#include "files/sample_files.h"
+#include "support/sample_files.h"
 
 #include <algorithm>
 #include <bit>

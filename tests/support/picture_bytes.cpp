@@ -1,4 +1,4 @@
-#include "files/fixtures.h"
+#include "support/picture_bytes.h"
 
 #include <stdlib.h>
 #include <zlib.h>
@@ -14,14 +14,8 @@
 
 namespace lumipad {
 
-void PrintTo(DecodeError error, std::ostream* out) {
-    static constexpr const char* kNames[] = {
-        "CannotRead", "UnknownKind", "CutShort",     "BadSize",     "BadHeader",
-        "TooLarge",   "Unsupported", "LibraryError", "OutOfMemory",
-    };
-    const auto i = static_cast<std::size_t>(error);
-    *out << (i < std::size(kNames) ? kNames[i] : "DecodeError ?");
-}
+void PrintTo(DecodeError error, std::ostream* out) { *out << describe(error); }
+void PrintTo(EncodeError error, std::ostream* out) { *out << describe(error); }
 
 }  // namespace lumipad
 
@@ -385,6 +379,7 @@ Bytes makeBmp(const BmpFixture& fixture) {
         putLe16(file, 28, fixture.bitsPerPixel);
     }
     if (fixture.infoSize >= 20) putLe32(file, 30, fixture.compression);
+    if (fixture.infoSize >= 40) putLe32(file, 34, fixture.imageSize);
     if (fixture.infoSize >= 40) putLe32(file, 46, fixture.colorsUsed);
     if (masksInHeader)
         std::copy(masks.begin(), masks.end(), file.begin() + 54);
@@ -426,18 +421,47 @@ Bytes iconBitmap(int width, int height, int bitsPerPixel, const Bytes& colorTabl
     return concat({header, colorTable, colorRows, maskRows});
 }
 
-// --- files
-
-Bytes readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+Bytes bmpBytes(int width, int height, const PixelAt& pixel) {
+    const std::size_t rowSize = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+    Bytes rows(rowSize * static_cast<std::size_t>(height), 0);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* p = rows.data() + rowSize * static_cast<std::size_t>(height - 1 - y);
+        for (int x = 0; x < width; ++x, p += 3) {
+            const Color c = pixel(x, y);
+            p[0] = static_cast<std::uint8_t>(blue(c));
+            p[1] = static_cast<std::uint8_t>(green(c));
+            p[2] = static_cast<std::uint8_t>(red(c));
+        }
+    }
+    const auto imageSize = static_cast<std::uint32_t>(rows.size());
+    return makeBmp(
+        {.width = width, .height = height, .pixels = std::move(rows), .imageSize = imageSize});
 }
 
-void writeBytes(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + path);
+void writeBmp(const std::string& path, int width, int height, const PixelAt& pixel) {
+    writeBytes(path, bmpBytes(width, height, pixel));
+}
+
+std::optional<Raster> readBmp24(const Bytes& bytes) {
+    auto le = [&bytes](std::size_t at, int n) {
+        std::uint32_t v = 0;
+        for (int i = n - 1; i >= 0; --i) v = v << 8 | bytes[at + static_cast<std::size_t>(i)];
+        return v;
+    };
+    if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M') return std::nullopt;
+    const auto width = static_cast<int>(le(18, 4));
+    const auto height = static_cast<int>(le(22, 4));
+    if (le(28, 2) != 24 || le(30, 4) != 0 || width <= 0 || height <= 0) return std::nullopt;
+    const std::size_t rowSize = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+    const std::size_t offset = le(10, 4);
+    if (offset + rowSize * static_cast<std::size_t>(height) > bytes.size()) return std::nullopt;
+    Raster out(width, height);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* p =
+            bytes.data() + offset + rowSize * static_cast<std::size_t>(height - 1 - y);
+        for (int x = 0; x < width; ++x, p += 3) out.setPixel(x, y, rgb(p[2], p[1], p[0]));
+    }
+    return out;
 }
 
 }  // namespace lumipad::test

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "files/fixtures.h"
+#include "support/picture_bytes.h"
 
 namespace lumipad::test {
 

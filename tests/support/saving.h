@@ -1,5 +1,6 @@
-// What the save tests look at: a file's identity as stat(2) tells it, and saves run in a forked
-// child, for a saver with other rights or for changes to the system that must not outlive it.
+// What the save tests look at and put in: a file's identity as stat(2) tells it, system calls
+// that fail on cue, and saves run in a forked child, for a saver with other rights or for
+// changes to the system that must not outlive it.
 #pragma once
 
 #include <sys/types.h>
@@ -40,6 +41,25 @@ std::vector<std::string> namesIn(const std::string& folder);
 std::vector<std::uint8_t> patternBytes(std::size_t size, std::uint32_t seed);
 
 std::string outcomeName(SaveOutcome outcome);
+
+// Faults put into the save's system calls.
+struct Faults {
+    // Writes, flushes and cuts are counted only from this step on; from the save's start if none.
+    std::optional<SaveStep> armedAt{};
+    // The folder's file system refuses files without a name.
+    bool noUnnamedFiles = false;
+    // write(2) fails once this many bytes have been written, counted from the save's first.
+    std::optional<std::size_t> writeFailsAt{};
+    // The writes that would put the old content back fail as well.
+    bool writeStaysBroken = false;
+    // Which fsync(2) or ftruncate(2) call fails, counting from 1; 0 for none.
+    int syncFails = 0;
+    int truncateFails = 0;
+    // Short writes and interrupted calls, which a save must carry on through.
+    bool choppy = false;
+};
+// A FileOutput whose write(2), fsync(2), ftruncate(2) and unnamed files fail as `faults` say.
+FileOutput faultyOutput(const Faults& faults);
 
 // How many file descriptors this process has open.
 std::size_t openDescriptors();

@@ -1,11 +1,13 @@
 // Picture files made inside the tests: PNG and JPEG through their libraries, BMP and icon files
-// byte by byte, and the parsers that look inside what our writers produce.
+// byte by byte, and the parsers that look inside what our writers produce. None of them goes
+// through the program's own codecs.
 #pragma once
 
 #include <png.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -16,12 +18,14 @@
 
 #include "drawing/raster.h"
 #include "files/decoding.h"
-#include "temp_dir.h"
+#include "files/encoding.h"
+#include "support/temp_dir.h"
 
 namespace lumipad {
 
-// Decode errors by name in test failure messages.
+// Errors by their texts in test failure messages.
 void PrintTo(DecodeError error, std::ostream* out);
+void PrintTo(EncodeError error, std::ostream* out);
 
 }  // namespace lumipad
 
@@ -123,8 +127,20 @@ struct BmpFixture {
     Bytes pixels{};  // as stored, rows padded
     // Default: right after the colour table.
     std::optional<std::uint32_t> dataOffset{};
+    // The header's size of the pixel data, which readers may take as 0 when not compressed.
+    std::uint32_t imageSize = 0;
 };
 Bytes makeBmp(const BmpFixture& fixture);
+
+// Plain 24-bit BMP files of known pixels, and the pixels of the files the program writes.
+using PixelAt = std::function<Color(int x, int y)>;
+// As most programs write them: a 40-byte header that states the size of the pixel data, then
+// the rows, bottom row first, each filled to a multiple of four bytes.
+Bytes bmpBytes(int width, int height, const PixelAt& pixel);
+void writeBmp(const std::string& path, int width, int height, const PixelAt& pixel);
+// The pixels of an uncompressed 24-bit BMP with a 40-byte header and positive height, as
+// written by the program; nullopt for anything else.
+std::optional<Raster> readBmp24(const Bytes& bytes);
 
 struct IconEntry {
     std::uint8_t width = 16;
@@ -139,8 +155,5 @@ Bytes makeIcon(const std::vector<IconEntry>& entries);
 // A bitmap icon entry: header with doubled height, colour table, colour rows, mask rows.
 Bytes iconBitmap(int width, int height, int bitsPerPixel, const Bytes& colorTable,
                  const Bytes& colorRows, const Bytes& maskRows);
-
-Bytes readBytes(const std::string& path);
-void writeBytes(const std::string& path, const Bytes& bytes);
 
 }  // namespace lumipad::test

@@ -1,4 +1,4 @@
-#include "files/heavy_files.h"
+#include "support/heavy_files.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "files/fixtures.h"
+#include "support/picture_bytes.h"
 
 namespace lumipad::test {
 

@@ -1,4 +1,4 @@
-#include "files/saving_support.h"
+#include "support/saving.h"
 
 #include <grp.h>
 #include <sys/stat.h>
@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 namespace lumipad::test {
 
@@ -115,6 +116,52 @@ std::string becomeSaver(const Saver& saver) {
         return std::string("cannot become the saver: ") + std::strerror(errno);
     if (::setuid(0) == 0) return "root's rights came back";
     return "";
+}
+
+FileOutput faultyOutput(const Faults& faults) {
+    struct Calls {
+        bool armed = false;
+        std::size_t written = 0;
+        bool broken = false;
+        int writes = 0;
+        int syncs = 0;
+        int truncates = 0;
+    };
+    const auto calls = std::make_shared<Calls>();
+    calls->armed = !faults.armedAt;
+    FileOutput output;
+    output.reached = [faults, calls](SaveStep step) {
+        if (step == faults.armedAt) calls->armed = true;
+    };
+    if (faults.noUnnamedFiles)
+        output.openUnnamed = [](const std::string&, mode_t) { return errno = EOPNOTSUPP, -1; };
+    output.write = [faults, calls](int fd, const void* data, std::size_t size) -> ssize_t {
+        if (!calls->armed) return ::write(fd, data, size);
+        if (faults.choppy) {
+            if (++calls->writes % 3 == 0) return errno = EINTR, -1;
+            size = std::min<std::size_t>(size, 777);
+        }
+        if (calls->broken && faults.writeStaysBroken) return errno = ENOSPC, -1;
+        if (faults.writeFailsAt && !calls->broken) {
+            if (calls->written >= *faults.writeFailsAt) {
+                calls->broken = true;
+                return errno = ENOSPC, -1;
+            }
+            size = std::min(size, *faults.writeFailsAt - calls->written);
+        }
+        const ssize_t n = ::write(fd, data, size);
+        if (n > 0) calls->written += static_cast<std::size_t>(n);
+        return n;
+    };
+    output.sync = [faults, calls](int fd) {
+        if (calls->armed && ++calls->syncs == faults.syncFails) return errno = EIO, -1;
+        return ::fsync(fd);
+    };
+    output.truncate = [faults, calls](int fd, off_t length) {
+        if (calls->armed && ++calls->truncates == faults.truncateFails) return errno = EIO, -1;
+        return ::ftruncate(fd, length);
+    };
+    return output;
 }
 
 }  // namespace lumipad::test
