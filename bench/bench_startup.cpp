@@ -76,7 +76,13 @@ void startUp(benchmark::State& state, std::string binary) {
     for (auto _ : state) {
         const double cpuBefore = childrenCpuSeconds();
         const auto start = Clock::now();
-        e2e::Program program(binary, {{"DISPLAY", x.name()}}, {"QT_QPA_PLATFORM"});
+        // Every program meets the same session, one without a D-Bus session bus: Lumipad then
+        // looks for none, and libdbus starts none for the others either (dbus-x11 would, and
+        // they would time its start or connect to it).
+        e2e::Program program(binary,
+                             {{"DISPLAY", x.name()},
+                              {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null/no-session-bus"}},
+                             {"QT_QPA_PLATFORM"});
         const auto deadline = start + std::chrono::seconds(20);
         const Window window = waitForMapped(x.display(), deadline);
         mappedSeconds += std::chrono::duration<double>(Clock::now() - start).count();
