@@ -85,6 +85,23 @@ void unpackMasked(const RowFormat& format, const std::uint8_t* src, int width, s
 
 }  // namespace
 
+std::optional<ChannelMasks> masksStoredAt(std::uint32_t headerSize, const ByteSource& source,
+                                          std::uint64_t at) {
+    switch (headerSize) {
+        case 40:
+        case 52:
+        case 56:
+        case 108:
+        case 124:
+            break;
+        default:
+            return std::nullopt;
+    }
+    std::uint8_t m[kStoredMasksSize];
+    if (!source.read(at, m)) return std::nullopt;
+    return ChannelMasks{le32(m), le32(m + 4), le32(m + 8)};
+}
+
 std::optional<RowLayout> maskedLayout(const ChannelMasks& masks, int bitsPerPixel) {
     const std::uint32_t r = masks.red, g = masks.green, b = masks.blue;
     const std::uint32_t pixelBits =

@@ -26,6 +26,13 @@ struct ChannelMasks {
     std::uint32_t blue = 0;
 };
 
+// The masks a bit-field bitmap stores at byte 40 of its information header: after the end of a
+// 40-byte header, inside the 52-, 56-, 108- and 124-byte ones. `bytes` points at those 12 bytes
+// (red, green, blue); nothing when a header of `headerSize` bytes has no masks there.
+inline constexpr std::size_t kStoredMasksSize = 12;
+std::optional<ChannelMasks> masksStoredAt(std::uint32_t headerSize, const ByteSource& source,
+                                          std::uint64_t at);
+
 // How to read bitsPerPixel (16 or 32) pixels with these masks: a fixed layout when the masks are
 // its own, else Masked; nothing when a mask is zero, is not one run of bits, overlaps another or
 // reaches past the pixel.

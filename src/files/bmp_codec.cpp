@@ -25,7 +25,6 @@ constexpr std::size_t kFieldsEnd = 34;
 // Red, green and blue masks of bit-field pixels: right after a 40-byte header, or inside the
 // larger ones at the same place.
 constexpr std::size_t kMasksAt = kFileHeaderSize + kInfoHeaderSize;
-constexpr std::size_t kMasksSize = 12;
 
 struct BmpHeader {
     std::uint32_t dataOffset = 0;
@@ -64,21 +63,9 @@ enum class Encoding { Rows, Rle, Unsupported };
 // them; the OS/2 2.x header (64 bytes) has other fields there and no bit fields at all.
 std::optional<ChannelMasks> storedMasks(const ByteSource& file, const BmpHeader& h) {
     if (h.compression != 3 && h.compression != 6) return std::nullopt;
-    switch (h.infoSize) {
-        case kInfoHeaderSize:
-            if (h.dataOffset < kMasksAt + kMasksSize) return std::nullopt;
-            break;
-        case 52:
-        case 56:
-        case 108:
-        case 124:
-            break;
-        default:
-            return std::nullopt;
-    }
-    std::uint8_t m[kMasksSize];
-    if (!file.read(kMasksAt, m)) return std::nullopt;
-    return ChannelMasks{le32(m), le32(m + 4), le32(m + 8)};
+    if (h.infoSize == kInfoHeaderSize && h.dataOffset < kMasksAt + kStoredMasksSize)
+        return std::nullopt;
+    return masksStoredAt(h.infoSize, file, kMasksAt);
 }
 
 // Masks that cannot be used leave 16-bit pixels 5-6-5 with compression 3 and undecoded with 6,

@@ -81,7 +81,6 @@ bool layoutOf(int bitsPerPixel, std::uint32_t compression, const std::optional<C
 }
 
 constexpr std::size_t kBitmapHeaderSize = 40;
-constexpr std::size_t kMasksSize = 12;
 
 // The information header of a bitmap entry, whose height counts the colour image and the mask
 // together.
@@ -97,22 +96,9 @@ struct IconBitmapHeader {
     bool supported = false;  // a depth and compression we decode
 };
 
-// Bit-field masks follow a 40-byte header, or sit inside the larger ones at the same place.
 std::optional<ChannelMasks> storedMasks(const ByteSource& image, const IconBitmapHeader& h) {
     if (h.compression != 3) return std::nullopt;
-    switch (h.headerSize) {
-        case kBitmapHeaderSize:
-        case 52:
-        case 56:
-        case 108:
-        case 124:
-            break;
-        default:
-            return std::nullopt;
-    }
-    std::uint8_t m[kMasksSize];
-    if (!image.read(kBitmapHeaderSize, m)) return std::nullopt;
-    return ChannelMasks{le32(m), le32(m + 4), le32(m + 8)};
+    return masksStoredAt(h.headerSize, image, kBitmapHeaderSize);
 }
 
 // `p` points at the header's 40 bytes.
@@ -157,7 +143,7 @@ std::optional<IconBitmapParts> locateParts(const ByteSource& image, const IconBi
         parts.tableSize =
             4 * (h.colorsUsed != 0 && h.colorsUsed < entries ? h.colorsUsed : entries);
     } else if (h.compression == 3 && h.headerSize == kBitmapHeaderSize) {
-        parts.tableSize = kMasksSize;
+        parts.tableSize = kStoredMasksSize;
     }
     parts.xorOffset = std::uint64_t{h.headerSize} + parts.tableSize;
     parts.xorRow = storedRowSize(h.width, h.bitsPerPixel);
