@@ -8,7 +8,6 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QSlider>
-#include <QTest>
 
 #include "app/controls.h"
 #include "app/lumipad.h"
@@ -66,8 +65,6 @@ void stroke(Lumipad& app, int x) {
 TEST(Captions, AtTheDefaultFontNoControlGetsAFontOfItsOwn) {
     MainWindow window({96, 96});
     window.show();
-    // Captions are fitted once the window is on the screen, before its first frame.
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     for (const ControlSpec& entry : kControls) {
         SCOPED_TRACE(entry.name);
         EXPECT_FALSE(window.control(entry.number)->testAttribute(Qt::WA_SetFont));
@@ -80,8 +77,6 @@ TEST(Captions, ALargeDesktopFontShrinksOnlyTheCaptionsThatWouldNotFit) {
     const DesktopFont font(14);
     MainWindow window({96, 96});
     window.show();
-    // Captions are fitted once the window is on the screen, before its first frame.
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     ASSERT_EQ(window.font().pointSizeF(), 14);
     expectEveryCaptionWhole(window);
     for (const ControlSpec& entry : kControls) {

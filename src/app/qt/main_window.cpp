@@ -10,7 +10,6 @@
 #include <QSlider>
 #include <QTimer>
 #include <QToolTip>
-#include <QWindow>
 #include <algorithm>
 
 #include <png.h>
@@ -100,6 +99,7 @@ void MainWindow::buildControls() {
         widget->setGeometry(r.x, r.y, r.width, r.height);
         widget->setObjectName(QString::fromUtf8(entry.name));
         if (entry.tooltip != nullptr) widget->setToolTip(QString::fromUtf8(entry.tooltip));
+        fitCaption(widget);
         controls_[number] = widget;
     }
 }
@@ -206,32 +206,6 @@ void MainWindow::dropEvent(QDropEvent* event) {
         lumipad_->loadPictureFile(file);
         showToolInUse();
     });
-}
-
-void MainWindow::captionChanged(QWidget* control) {
-    if (captionsFitted_) fitCaption(control);
-}
-
-void MainWindow::fitCaptions() {
-    captionsFitted_ = true;
-    for (QWidget* control : controls_) {
-        if (control != nullptr) fitCaption(control);
-    }
-}
-
-void MainWindow::showEvent(QShowEvent* event) {
-    // The native window exists by now and is not yet exposed.
-    if (!captionsFitted_ && windowHandle() != nullptr) windowHandle()->installEventFilter(this);
-    QWidget::showEvent(event);
-}
-
-bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    // Fonts set here are painted in the exposed window's first frame.
-    if (event->type() == QEvent::Expose && watched == windowHandle() && !captionsFitted_) {
-        watched->removeEventFilter(this);
-        fitCaptions();
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void MainWindow::showCentred() {

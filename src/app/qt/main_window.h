@@ -42,13 +42,7 @@ class MainWindow : public QWidget {
     QAbstractButton* button(int number) const;
     Lumipad& lumipad() { return *lumipad_; }
 
-    // A control's caption has changed: fitted to the control at once once the window is on the
-    // screen, else with all the others when it first appears there.
-    void captionChanged(QWidget* control);
-
   protected:
-    void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -62,13 +56,7 @@ class MainWindow : public QWidget {
     // A keyboard shortcut; none does anything while a stroke is in progress.
     void runShortcut(ShortcutAction action);
 
-    // Measuring the first caption loads the fonts, a few milliseconds: done before the window is
-    // shown, that holds back its appearance; done when the window is first exposed, it overlaps
-    // the window system's own work and still comes before the first frame is painted.
-    void fitCaptions();
-
     Layout layout_;
-    bool captionsFitted_ = false;
     std::array<QWidget*, kControlCount> controls_{};
     std::unique_ptr<QtUi> ui_;
     std::unique_ptr<Lumipad> lumipad_;
