@@ -1,8 +1,9 @@
 // From process start to the first painted window on a private Xvfb: the program, and a bare Qt
 // window with as many child widgets for comparison. The window counts as painted when the
-// canvas's centre pixel shows black. The counter "mapped_ms" is the time until the window was
-// first seen mapped, and "cpu_ms" the processor time the program used in its whole run, start to
-// exit: on a busy machine it varies much less than the times on the clock.
+// canvas's centre pixel shows black on a white screen. Counters: "mapped_ms", the time until the
+// window was first seen mapped; "painted_cpu_ms", the processor time the program had used by the
+// time its first frame was seen; "cpu_ms", the processor time of its whole run, start to exit.
+// On a busy machine the processor times vary much less than the times on the clock.
 // LUMIPAD_STARTUP_OTHER=path adds a third run, of another build of the program, so that two builds
 // are compared in the same run on the same server.
 #include <X11/Xlib.h>
@@ -12,6 +13,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -24,6 +27,19 @@ using Clock = std::chrono::steady_clock;
 
 e2e::XServer& server() {
     static e2e::XServer x(1024, 768);
+    // A window that is mapped but not yet painted shows what was on the screen before it, and
+    // Xvfb's screen starts black, as the painted canvas is: on white, only the painted frame
+    // passes for one.
+    static const bool whitened = [] {
+        if (!x.ok()) return false;
+        Display* display = x.display();
+        const Window root = DefaultRootWindow(display);
+        XSetWindowBackground(display, root, WhitePixel(display, DefaultScreen(display)));
+        XClearWindow(display, root);
+        XSync(display, False);
+        return true;
+    }();
+    (void)whitened;
     return x;
 }
 
@@ -57,6 +73,19 @@ double childrenCpuSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// Processor time the running process `pid` has used so far, all its threads, in seconds.
+double processCpuSeconds(pid_t pid) {
+    double nanoseconds = 0;
+    std::error_code error;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        double running = 0;
+        if (schedstat >> running) nanoseconds += running;
+    }
+    return nanoseconds / 1e9;
+}
+
 bool centreIsBlack(Display* display, Window window) {
     XImage* image = XGetImage(display, window, 4 + 240, 4 + 240, 1, 1, AllPlanes, ZPixmap);
     if (image == nullptr) return false;
@@ -73,6 +102,7 @@ void startUp(benchmark::State& state, std::string binary) {
     }
     double mappedSeconds = 0;
     double cpuSeconds = 0;
+    double paintCpuSeconds = 0;
     for (auto _ : state) {
         const double cpuBefore = childrenCpuSeconds();
         const auto start = Clock::now();
@@ -92,6 +122,7 @@ void startUp(benchmark::State& state, std::string binary) {
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        paintCpuSeconds += processCpuSeconds(program.pid());
         if (!painted) {
             state.SkipWithError("no painted window appeared");
             return;
@@ -103,6 +134,8 @@ void startUp(benchmark::State& state, std::string binary) {
     }
     state.counters["mapped_ms"] = benchmark::Counter(1000 * mappedSeconds / state.iterations());
     state.counters["cpu_ms"] = benchmark::Counter(1000 * cpuSeconds / state.iterations());
+    state.counters["painted_cpu_ms"] =
+        benchmark::Counter(1000 * paintCpuSeconds / state.iterations());
 }
 
 void BM_StartLumipad(benchmark::State& state) { startUp(state, LUMIPAD_BINARY); }

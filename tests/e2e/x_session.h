@@ -95,6 +95,7 @@ class Program {
     bool sendSignal(int signal) const;
     std::string stderrText() const;
     std::string stdoutText() const;
+    pid_t pid() const { return pid_; }
 
   private:
     pid_t pid_ = -1;
