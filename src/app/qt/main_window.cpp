@@ -99,7 +99,6 @@ void MainWindow::buildControls() {
         widget->setGeometry(r.x, r.y, r.width, r.height);
         widget->setObjectName(QString::fromUtf8(entry.name));
         if (entry.tooltip != nullptr) widget->setToolTip(QString::fromUtf8(entry.tooltip));
-        fitCaption(widget);
         controls_[number] = widget;
     }
 }
@@ -208,15 +207,36 @@ void MainWindow::dropEvent(QDropEvent* event) {
     });
 }
 
+void MainWindow::captionChanged(QWidget* control) {
+    if (captionsFitted_) fitCaption(control);
+}
+
+void MainWindow::fitCaptions() {
+    captionsFitted_ = true;
+    for (QWidget* control : controls_) {
+        if (control != nullptr) fitCaption(control);
+    }
+}
+
+void MainWindow::setVisible(bool visible) {
+    QWidget::setVisible(visible);
+    // Measuring the first caption loads the fonts, some milliseconds. Done once the window has
+    // been sent to the window system, that work overlaps the system's own work of showing it,
+    // and it still comes before the first frame: that is painted when the window is exposed,
+    // which the event loop learns of only after this.
+    if (visible && !captionsFitted_) fitCaptions();
+}
+
 void MainWindow::showCentred() {
+    // Placed before it is shown, the window appears where it belongs, not first somewhere else.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->geometry();
+        const QSize outer = frameGeometry().size();
+        const int x = (available.width() - std::min(available.width(), outer.width())) / 2;
+        const int y = (available.height() - std::min(available.height(), outer.height())) / 2;
+        move(available.x() + x, available.y() + y);
+    }
     show();
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) return;
-    const QRect available = screen->geometry();
-    const QSize outer = frameGeometry().size();
-    const int x = (available.width() - std::min(available.width(), outer.width())) / 2;
-    const int y = (available.height() - std::min(available.height(), outer.height())) / 2;
-    move(available.x() + x, available.y() + y);
 }
 
 CanvasWidget* MainWindow::canvas() const { return static_cast<CanvasWidget*>(control(kCanvas)); }

@@ -42,6 +42,12 @@ class MainWindow : public QWidget {
     QAbstractButton* button(int number) const;
     Lumipad& lumipad() { return *lumipad_; }
 
+    // A control's caption has changed: fitted to the control at once while the window is shown,
+    // else with all the others when it is next shown.
+    void captionChanged(QWidget* control);
+
+    void setVisible(bool visible) override;
+
   protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -55,8 +61,10 @@ class MainWindow : public QWidget {
     void showToolInUse();
     // A keyboard shortcut; none does anything while a stroke is in progress.
     void runShortcut(ShortcutAction action);
+    void fitCaptions();
 
     Layout layout_;
+    bool captionsFitted_ = false;
     std::array<QWidget*, kControlCount> controls_{};
     std::unique_ptr<QtUi> ui_;
     std::unique_ptr<Lumipad> lumipad_;

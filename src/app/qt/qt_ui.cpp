@@ -10,7 +10,6 @@
 #include "app/controls.h"
 #include "app/qt/accessibility.h"
 #include "app/qt/canvas_widget.h"
-#include "app/qt/caption_fit.h"
 #include "app/qt/file_dialogs.h"
 #include "app/qt/main_window.h"
 #include "app/qt/raster_image.h"
@@ -42,7 +41,7 @@ void QtUi::setText(int control, const std::string& text) {
         if (control == kUndoCounter) announceCounterText(button, before);
     }
     // "10" may not fit where "9" did.
-    if (widget != nullptr) fitCaption(widget);
+    if (widget != nullptr) window_.captionChanged(widget);
 }
 
 int QtUi::sliderPosition(int control) const {
