@@ -11,10 +11,15 @@ constexpr std::size_t kMaxSpare = 2;
 
 namespace {
 
-// Black, with the source's top-left part copied in, row by row.
-void copyInto(Raster& image, const Raster& source) {
+// Black, with the source's top-left part copied in, row by row. `zeroed`: the image's memory
+// is still all zero.
+void copyInto(Raster& image, const Raster& source, bool zeroed) {
     if (source.stride() == image.stride() && source.height() >= image.height()) {
-        std::memcpy(image.data(), source.data(), image.byteSize());
+        if (zeroed) {
+            copyIntoZeroed(image.data(), source.data(), image.byteSize());
+        } else {
+            std::memcpy(image.data(), source.data(), image.byteSize());
+        }
         return;
     }
     const std::size_t rowBytes = static_cast<std::size_t>(image.stride());
@@ -41,12 +46,12 @@ Raster ImageStore::make(int width, int height, const Raster* source) {
             PixelMemory memory = std::move(*it);
             spare_.erase(it);
             Raster image = Raster::reuse(std::move(memory), width, height, source == nullptr);
-            if (source != nullptr) copyInto(image, *source);
+            if (source != nullptr) copyInto(image, *source, false);
             return image;
         }
     }
     Raster image(width, height);
-    if (source != nullptr) copyInto(image, *source);
+    if (source != nullptr) copyInto(image, *source, true);
     return image;
 }
 

@@ -21,6 +21,35 @@ Raster::Raster(int width, int height)
       stride_(rasterStride(width_)),
       pixels_(static_cast<std::size_t>(stride_) * static_cast<std::size_t>(height_)) {}
 
+Raster::Raster(const Raster& other)
+    : width_(other.width_),
+      height_(other.height_),
+      stride_(other.stride_),
+      pixels_(other.pixels_.size()) {
+    copyIntoZeroed(pixels_.data(), other.pixels_.data(), pixels_.size());
+}
+
+Raster& Raster::operator=(const Raster& other) {
+    if (this == &other) return *this;
+    if (pixels_.size() != other.pixels_.size()) return *this = Raster(other);
+    // Memory of the same size is written over, not given back and asked for again.
+    width_ = other.width_;
+    height_ = other.height_;
+    stride_ = other.stride_;
+    if (!pixels_.empty()) std::memcpy(pixels_.data(), other.pixels_.data(), pixels_.size());
+    return *this;
+}
+
+void copyIntoZeroed(std::uint8_t* zeroed, const std::uint8_t* from, std::size_t count) {
+    constexpr std::size_t kPage = 4096;
+    for (std::size_t done = 0; done < count; done += kPage) {
+        const std::size_t n = std::min(kPage, count - done);
+        // All zero: the first byte is, and every byte equals the one after it.
+        const bool zeros = from[done] == 0 && std::memcmp(from + done, from + done + 1, n - 1) == 0;
+        if (!zeros) std::memcpy(zeroed + done, from + done, n);
+    }
+}
+
 Raster Raster::reuse(PixelMemory&& memory, int width, int height, bool clear) {
     Raster r;
     r.width_ = std::max(width, 0);

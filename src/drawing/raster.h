@@ -77,6 +77,11 @@ class Raster {
   public:
     Raster() = default;
     Raster(int width, int height);
+    // A copy leaves the pages that would hold only zeros untouched (copyIntoZeroed).
+    Raster(const Raster& other);
+    Raster& operator=(const Raster& other);
+    Raster(Raster&&) noexcept = default;
+    Raster& operator=(Raster&&) noexcept = default;
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -108,6 +113,11 @@ class Raster {
 };
 
 std::ptrdiff_t rasterStride(int width);
+
+// Copies `count` bytes into memory that is still all zero, as it comes from the system, leaving
+// out each page's worth that would only be zeros: a page never written is never given to the
+// program. A copy of a mostly black picture then costs little memory and little time.
+void copyIntoZeroed(std::uint8_t* zeroed, const std::uint8_t* from, std::size_t count);
 
 // A width × height raster of the top-left pixels of unpadded rows, `rowLength` pixels of
 // `channels` bytes each (3: red, green, blue; 4: the same and an alpha byte, which is not kept).

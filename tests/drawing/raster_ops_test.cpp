@@ -460,5 +460,32 @@ TEST(RasterFromPixels, KeepsTheTopLeftColoursAndRefusesRowsThatAreTooShort) {
     }
 }
 
+// Copies write only the pages of the source that are not all zero: a lone byte anywhere in a
+// page, at its first or last byte too, or in the short page at the end, must come across, by a
+// new copy and by assignment over a raster of another size or of the same size.
+TEST(RasterCopy, HoldsEveryByteOfTheSourceAroundPagesOfZeros) {
+    const std::size_t size = Raster(kPictureSize, kPictureSize).byteSize();
+    for (const std::size_t at : {std::size_t{0}, std::size_t{1}, std::size_t{4095},
+                                 std::size_t{4096}, std::size_t{300000}, size - 1}) {
+        SCOPED_TRACE(at);
+        Raster source(kPictureSize, kPictureSize);
+        source.data()[at] = 0x5a;
+        const auto same = [&](const Raster& copy) {
+            return copy.width() == source.width() && copy.height() == source.height() &&
+                   copy.byteSize() == size &&
+                   std::equal(copy.data(), copy.data() + size, source.data());
+        };
+        const Raster made(source);
+        EXPECT_TRUE(same(made));
+        Raster smaller(3, 2);
+        smaller = source;
+        EXPECT_TRUE(same(smaller));
+        Raster written(kPictureSize, kPictureSize);
+        std::fill(written.data(), written.data() + size, std::uint8_t{0xff});
+        written = source;
+        EXPECT_TRUE(same(written));
+    }
+}
+
 }  // namespace
 }  // namespace lumipad

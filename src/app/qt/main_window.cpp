@@ -79,8 +79,10 @@ MainWindow::MainWindow(ScreenDpi dpi)
     buildControls();
     ui_ = std::make_unique<QtUi>(*this);
     lumipad_ = std::make_unique<Lumipad>(*ui_, layout_);
-    canvas()->setSurface(&lumipad_->canvas());
     lumipad_->startUp();
+    // Handed to the canvas once it holds its first picture: the canvas's copy of it then reads
+    // memory that is already in place.
+    canvas()->setSurface(&lumipad_->canvas());
     describeForScreenReaders(*this);
     showToolInUse();
     installShortcuts(*this, [this](ShortcutAction action) { runShortcut(action); });
