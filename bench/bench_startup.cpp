@@ -27,19 +27,6 @@ using Clock = std::chrono::steady_clock;
 
 e2e::XServer& server() {
     static e2e::XServer x(1024, 768);
-    // A window that is mapped but not yet painted shows what was on the screen before it, and
-    // Xvfb's screen starts black, as the painted canvas is: on white, only the painted frame
-    // passes for one.
-    static const bool whitened = [] {
-        if (!x.ok()) return false;
-        Display* display = x.display();
-        const Window root = DefaultRootWindow(display);
-        XSetWindowBackground(display, root, WhitePixel(display, DefaultScreen(display)));
-        XClearWindow(display, root);
-        XSync(display, False);
-        return true;
-    }();
-    (void)whitened;
     return x;
 }
 

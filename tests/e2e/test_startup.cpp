@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <regex>
-#include <thread>
 
 #include "e2e/x_session.h"
 
@@ -31,22 +30,24 @@ TEST(Startup, OpensTitledWindowWithBlackCanvasAndExitsZeroOnClose) {
     EXPECT_EQ(left, (1024 - 608) / 2);
     EXPECT_EQ(top, (768 - 488) / 2);
 
-    // The canvas control's frame-free edge: black inside, the window's face around it.
+    // The canvas control's frame-free edge: black inside, the window's face around it. Mapped
+    // is not yet painted, and the screen shows white until the window is.
     std::optional<Raster> shot;
-    // Mapped is not yet painted: wait for the window's face to show around the canvas.
-    for (int tries = 0; tries < 500; ++tries) {
-        shot = x.capture(left + 3, top + 3, 482, 482);
-        ASSERT_TRUE(shot.has_value());
-        if (shot->pixel(0, 0) != kBlack) break;
-        std::this_thread::sleep_for(10ms);
-    }
+    ASSERT_TRUE(eventually(
+        [&] {
+            shot = x.capture(left + 3, top + 3, 482, 482);
+            return shot && shot->pixel(241, 241) == kBlack;
+        },
+        kPatience));
     int black = 0;
     for (int y = 1; y <= 480; ++y) {
         for (int xx = 1; xx <= 480; ++xx) black += shot->pixel(xx, y) == kBlack;
     }
     EXPECT_EQ(black, 480 * 480);
-    EXPECT_NE(shot->pixel(0, 0), kBlack);
-    EXPECT_NE(shot->pixel(481, 481), kBlack);
+    for (const Color face : {shot->pixel(0, 0), shot->pixel(481, 481)}) {
+        EXPECT_NE(face, kBlack);
+        EXPECT_NE(face, kWhite);
+    }
 
     x.requestClose(*window);
     const std::optional<int> status = program.waitExit(kPatience);

@@ -57,8 +57,10 @@ XServer::XServer(int width, int height) {
         dup2(devnull, STDERR_FILENO);
         const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
         const std::string fd = std::to_string(fds[1]);
+        // A white screen (-wr): a window that is mapped but not yet painted shows what was on
+        // the screen before it, and on Xvfb's usual black that would pass for a black canvas.
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+               "-nolisten", "tcp", "-noreset", "-wr", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);

@@ -22,7 +22,7 @@ inline constexpr std::chrono::seconds kPatience{60};
 
 using test::eventually;
 
-// Starts Xvfb on a free display; stops it when destroyed.
+// Starts Xvfb on a free display, white where no window is; stops it when destroyed.
 class XServer {
   public:
     explicit XServer(int width = 1024, int height = 768);
