@@ -13,8 +13,7 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <ctime>
 #include <string>
 #include <thread>
 
@@ -60,17 +59,13 @@ double childrenCpuSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// Processor time the running process `pid` has used so far, all its threads, in seconds.
+// Processor time the running process `pid` has used so far, all its threads, ended ones too, in
+// seconds.
 double processCpuSeconds(pid_t pid) {
-    double nanoseconds = 0;
-    std::error_code error;
-    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
-    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-        std::ifstream schedstat(task.path() / "schedstat");
-        double running = 0;
-        if (schedstat >> running) nanoseconds += running;
-    }
-    return nanoseconds / 1e9;
+    clockid_t clock = 0;
+    timespec used{};
+    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &used) != 0) return 0;
+    return used.tv_sec + used.tv_nsec / 1e9;
 }
 
 bool centreIsBlack(Display* display, Window window) {
