@@ -59,12 +59,14 @@ TEST(LoadSave, SavesAStrokeOverwritesAfterYesAndLoadsAPicture) {
     ASSERT_FALSE(s.messageShown()) << "the program reported a failure";
     EXPECT_TRUE(fileHolds(bmp, stroke));
 
-    // A second stroke, saved under the name the dialog proposes: Yes to the question.
+    // A second stroke, saved under the name the dialog proposes: Yes to the question. The Brush
+    // stamps where the pointer is reported, and on a busy machine Qt may merge the moves in
+    // between into the last one: the press and the last move are always drawn.
     ASSERT_TRUE(s.drag({{50, 400}, {200, 400}, {400, 420}}));
     ASSERT_TRUE(eventually(
         [&] {
             const std::optional<Raster> c = s.canvas();
-            return c && c->pixel(200, 400) == kWhite;
+            return c && c->pixel(50, 400) == kWhite && c->pixel(400, 420) == kWhite;
         },
         kPatience));
     const Raster twoStrokes = *s.canvas();
