@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -76,48 +77,71 @@ bool centreIsBlack(Display* display, Window window) {
     return black;
 }
 
-void startUp(benchmark::State& state, std::string binary) {
+// One start of `binary`, until its first painted frame, then closed.
+struct Launch {
+    bool painted = false;
+    double seconds = 0;          // until the first painted frame
+    double mappedSeconds = 0;    // until the window was seen mapped
+    double paintCpuSeconds = 0;  // processor time until the first painted frame
+    double cpuSeconds = 0;       // processor time of the whole run
+};
+
+Launch launchOnce(e2e::XServer& x, const std::string& binary) {
+    Launch launch;
+    const double cpuBefore = childrenCpuSeconds();
+    const auto start = Clock::now();
+    // Every program meets the same session, one without a D-Bus session bus: Lumipad then looks
+    // for none, and libdbus starts none for the others either (dbus-x11 would, and they would
+    // time its start or connect to it).
+    e2e::Program program(
+        binary,
+        {{"DISPLAY", x.name()}, {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null/no-session-bus"}},
+        {"QT_QPA_PLATFORM"});
+    const auto deadline = start + std::chrono::seconds(20);
+    const Window window = waitForMapped(x.display(), deadline);
+    launch.mappedSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    while (window != 0 && Clock::now() < deadline) {
+        if ((launch.painted = centreIsBlack(x.display(), window))) break;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    launch.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    launch.paintCpuSeconds = processCpuSeconds(program.pid());
+    // One that never painted is killed as the Program goes.
+    if (!launch.painted) return launch;
+    x.requestClose(window);
+    program.waitExit(std::chrono::seconds(20));
+    launch.cpuSeconds = childrenCpuSeconds() - cpuBefore;
+    return launch;
+}
+
+void startUp(benchmark::State& state, const std::string& binary) {
     e2e::XServer& x = server();
     if (!x.ok()) {
         state.SkipWithError("Xvfb could not be started");
         return;
     }
-    double mappedSeconds = 0;
-    double cpuSeconds = 0;
-    double paintCpuSeconds = 0;
+    // The first start of a program finds its files and libraries less warm than the others do:
+    // one start of each, untimed, so that the order the benchmarks run in does not count.
+    static std::set<std::string> warmed;
+    if (warmed.insert(binary).second) launchOnce(x, binary);
+    Launch total;
     for (auto _ : state) {
-        const double cpuBefore = childrenCpuSeconds();
-        const auto start = Clock::now();
-        // Every program meets the same session, one without a D-Bus session bus: Lumipad then
-        // looks for none, and libdbus starts none for the others either (dbus-x11 would, and
-        // they would time its start or connect to it).
-        e2e::Program program(binary,
-                             {{"DISPLAY", x.name()},
-                              {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null/no-session-bus"}},
-                             {"QT_QPA_PLATFORM"});
-        const auto deadline = start + std::chrono::seconds(20);
-        const Window window = waitForMapped(x.display(), deadline);
-        mappedSeconds += std::chrono::duration<double>(Clock::now() - start).count();
-        bool painted = false;
-        while (window != 0 && Clock::now() < deadline) {
-            if ((painted = centreIsBlack(x.display(), window))) break;
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        }
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        paintCpuSeconds += processCpuSeconds(program.pid());
-        if (!painted) {
+        const Launch launch = launchOnce(x, binary);
+        if (!launch.painted) {
             state.SkipWithError("no painted window appeared");
             return;
         }
-        state.SetIterationTime(seconds);
-        x.requestClose(window);
-        program.waitExit(std::chrono::seconds(20));
-        cpuSeconds += childrenCpuSeconds() - cpuBefore;
+        state.SetIterationTime(launch.seconds);
+        total.mappedSeconds += launch.mappedSeconds;
+        total.paintCpuSeconds += launch.paintCpuSeconds;
+        total.cpuSeconds += launch.cpuSeconds;
     }
-    state.counters["mapped_ms"] = benchmark::Counter(1000 * mappedSeconds / state.iterations());
-    state.counters["cpu_ms"] = benchmark::Counter(1000 * cpuSeconds / state.iterations());
-    state.counters["painted_cpu_ms"] =
-        benchmark::Counter(1000 * paintCpuSeconds / state.iterations());
+    const auto perStart = [&](double seconds) {
+        return benchmark::Counter(1000 * seconds / static_cast<double>(state.iterations()));
+    };
+    state.counters["mapped_ms"] = perStart(total.mappedSeconds);
+    state.counters["painted_cpu_ms"] = perStart(total.paintCpuSeconds);
+    state.counters["cpu_ms"] = perStart(total.cpuSeconds);
 }
 
 void BM_StartLumipad(benchmark::State& state) { startUp(state, LUMIPAD_BINARY); }
