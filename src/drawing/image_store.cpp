@@ -11,15 +11,16 @@ constexpr std::size_t kMaxSpare = 2;
 
 namespace {
 
-// Black, with the source's top-left part copied in, row by row. `zeroed`: the image's memory
-// is still all zero.
+void copyWhole(std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
+    std::memcpy(to, from, count);
+}
+
+// Black, with the source's top-left part copied in, row by row. `zeroed`: the image's memory is
+// still all zero, so it needs no clearing and takes only the source's pages that are not zeros.
 void copyInto(Raster& image, const Raster& source, bool zeroed) {
+    const auto copy = zeroed ? copyIntoZeroed : copyWhole;
     if (source.stride() == image.stride() && source.height() >= image.height()) {
-        if (zeroed) {
-            copyIntoZeroed(image.data(), source.data(), image.byteSize());
-        } else {
-            std::memcpy(image.data(), source.data(), image.byteSize());
-        }
+        copy(image.data(), source.data(), image.byteSize());
         return;
     }
     const std::size_t rowBytes = static_cast<std::size_t>(image.stride());
@@ -27,12 +28,9 @@ void copyInto(Raster& image, const Raster& source, bool zeroed) {
         static_cast<std::size_t>(std::min(image.width(), source.width())) * 3;
     for (int y = 0; y < image.height(); ++y) {
         std::uint8_t* row = image.row(y);
-        if (y < source.height()) {
-            std::memcpy(row, source.row(y), copied);
-            std::memset(row + copied, 0, rowBytes - copied);
-        } else {
-            std::memset(row, 0, rowBytes);
-        }
+        const std::size_t taken = y < source.height() ? copied : 0;
+        if (taken > 0) copy(row, source.row(y), taken);
+        if (!zeroed) std::memset(row + taken, 0, rowBytes - taken);
     }
 }
 

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <tuple>
 #include <vector>
 
+#include "drawing/raster_ops.h"
 #include "support/pixels.h"
 
 namespace lumipad {
@@ -92,6 +94,29 @@ TEST_F(DrawingTest, ImagePairsDoNotShowTheCanvas) {
     drawing.blitImage(drawing.canvasImage(), 0, 0);
     drawing.endDrawing();
     EXPECT_TRUE(shown.empty());
+}
+
+// A copy holds the source's top-left part on black, whether it is made in fresh memory or in the
+// memory of a freed image, which still holds that image's pixels.
+TEST(ImageStoreCopy, HoldsTheSourceOnBlackInFreshAndInReusedMemory) {
+    ImageStore images;
+    Raster whole(kPictureSize, kPictureSize);
+    fillRect(whole, 0, 0, kPictureSize, kPictureSize, kInk);
+    Raster part(100, 80);
+    fillRect(part, 0, 0, 100, 80, kInk);
+    images.free(images.createHandleCopy(kPictureSize, kPictureSize, whole));
+    for (const char* memory : {"reused", "fresh"}) {
+        SCOPED_TRACE(memory);
+        const Raster* copy = images.get(images.createHandleCopy(kPictureSize, kPictureSize, part));
+        ASSERT_NE(copy, nullptr);
+        for (const auto& [x, y, color] : {std::tuple{0, 0, kInk},
+                                          {99, 79, kInk},
+                                          {100, 0, kBlack},
+                                          {0, 80, kBlack},
+                                          {479, 479, kBlack}}) {
+            EXPECT_EQ(copy->pixel(x, y), color) << x << ", " << y;
+        }
+    }
 }
 
 }  // namespace

@@ -8,8 +8,6 @@
 namespace lumipad::e2e {
 namespace {
 
-using namespace std::chrono_literals;
-
 const std::string kTitlePrefix = "Lumipad v" LUMIPAD_VERSION " beta - ";
 
 TEST(Startup, OpensTitledWindowWithBlackCanvasAndExitsZeroOnClose) {
