@@ -1,4 +1,5 @@
 // Lumipad: starts the window system, builds the main window and runs until it is closed.
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QApplication>
@@ -9,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "app/qt/main_window.h"
 #include "app/qt/runtime_folder.h"
@@ -125,6 +128,23 @@ void keepDbusFromStartingABus() {
     ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null/lumipad-no-session-bus", 1);
 }
 
+// Qt reads the system's font configuration when the first caption is measured: milliseconds of
+// parsing on the main thread, right before the first frame. QApplication's constructor spends
+// most of its time waiting for the display server, so the same reading starts on a thread of its
+// own before it. fontconfig keeps one configuration per process, loaded safely by whichever
+// thread asks first, and Qt then finds it ready. The function is looked up, not linked: Qt has
+// loaded the library where it uses it, and where it does not there is nothing to start.
+std::thread startReadingFontConfiguration() {
+    using Init = int (*)();
+    const auto init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FcInit"));
+    if (init == nullptr) return {};
+    try {
+        return std::thread(init);
+    } catch (const std::system_error&) {
+        return {};  // Qt reads it itself, as it always can
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -133,7 +153,10 @@ int main(int argc, char** argv) {
     keepDbusFromStartingABus();
     lumipad::removeQtRuntimeFolderAtEnd();
     qInstallMessageHandler(onQtMessage);
+    std::thread fontConfiguration = startReadingFontConfiguration();
     QApplication app(argc, argv);
+    // Done long since, as a rule; waiting here keeps Qt from reading it a second time.
+    if (fontConfiguration.joinable()) fontConfiguration.join();
     qInstallMessageHandler(nullptr);
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("lumipad"));
