@@ -26,10 +26,13 @@ struct ChannelMasks {
     std::uint32_t blue = 0;
 };
 
-// The masks a bit-field bitmap stores at byte 40 of its information header: after the end of a
-// 40-byte header, inside the 52-, 56-, 108- and 124-byte ones. `bytes` points at those 12 bytes
-// (red, green, blue); nothing when a header of `headerSize` bytes has no masks there.
+// The bytes of the red, green and blue masks that a bit-field bitmap stores.
 inline constexpr std::size_t kStoredMasksSize = 12;
+
+// The masks a bit-field bitmap stores at byte 40 of its information header: after the end of a
+// 40-byte header, inside the 52-, 56-, 108- and 124-byte ones. Read from `source` at `at`, where
+// that byte 40 lies; nothing when a header of `headerSize` bytes has no masks there, or the
+// source ends before them.
 std::optional<ChannelMasks> masksStoredAt(std::uint32_t headerSize, const ByteSource& source,
                                           std::uint64_t at);
 
